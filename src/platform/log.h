@@ -1,0 +1,15 @@
+#pragma once
+// The platform log: plain and error lines.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform::Log {
+void Info(std::string_view line);
+void Error(std::string_view line);
+/// Tests capture lines: every line also reaches the listener (nullptr removes it).
+using Listener = std::function<void(bool isError, std::string_view line)>;
+void SetListener(Listener listener);
+/// Silences standard error output (the listener still hears every line).
+void SetQuiet(bool quiet);
+}  // namespace platform::Log

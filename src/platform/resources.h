@@ -1,0 +1,202 @@
+#pragma once
+// Resources by path, templates and scenes, and the component registry.
+//
+// Resource paths are relative to the asset root and have no extension ("UI/UIHome"). A path
+// that is absolute or contains ".." is refused with a log line and never opened.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+/// A load or data error; the message names the file and the element.
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Field reader handed to Component::Deserialize. Each Read leaves `out` untouched when the
+/// field is absent and throws LoadError when it has the wrong kind. A field present in the
+/// file that no Read asked for is a load error naming the file and the field.
+class Fields {
+ public:
+  virtual ~Fields() = default;
+  virtual bool Has(std::string_view name) const = 0;
+  virtual void Read(std::string_view name, bool& out) = 0;
+  virtual void Read(std::string_view name, int& out) = 0;
+  virtual void Read(std::string_view name, float& out) = 0;
+  virtual void Read(std::string_view name, std::string& out) = 0;
+  virtual void Read(std::string_view name, Vec2& out) = 0;
+  virtual void Read(std::string_view name, Vec3& out) = 0;
+  virtual void Read(std::string_view name, Color& out) = 0;
+  virtual void Read(std::string_view name, std::vector<std::string>& out) = 0;
+  virtual void Read(std::string_view name, std::vector<float>& out) = 0;
+  virtual void Read(std::string_view name, std::vector<int>& out) = 0;
+  /// Raw JSON text of a field (for nested data a component parses itself); empty if absent.
+  virtual std::string ReadJson(std::string_view name) = 0;
+  /// A reference to another object of the same file, written as a path inside the file
+  /// ("Root/Child/Grandchild", or "" for the file's root). Resolved once the whole tree exists.
+  virtual void ReadObject(std::string_view name, std::function<void(GameObject*)> resolve) = 0;
+  /// The file being read and the object path, for error messages.
+  virtual std::string Where() const = 0;
+
+  void Read(std::string_view name, ObjectId& out) {
+    ReadObject(name, [&out](GameObject* go) { out = go ? go->id() : ObjectId{}; });
+  }
+  template <class T>
+  void Read(std::string_view name, ComponentRef<T>& out) {
+    ReadObject(name, [&out](GameObject* go) { out = go ? ComponentRef<T>(go->GetComponent<T>()) : ComponentRef<T>(); });
+  }
+};
+
+/// Makes components from their type name.
+class ComponentRegistry {
+ public:
+  using Factory = std::function<Component&(GameObject&)>;
+  static ComponentRegistry& Instance();
+  template <class T>
+  void Register(std::string typeName) {
+    Add(std::move(typeName), [](GameObject& go) -> Component& { return go.AddComponent<T>(); });
+  }
+  void Add(std::string typeName, Factory factory);
+  const Factory* FindFactory(std::string_view typeName) const;
+
+ private:
+  std::map<std::string, Factory, std::less<>> factories_;
+};
+
+/// An authored object tree loaded from a JSON template; copied by Instantiate.
+class Prefab {
+ public:
+  struct Node;
+  ~Prefab();
+  const std::string& name() const;
+  const std::string& path() const { return path_; }
+  const Node& root() const { return *root_; }
+  /// Parses and validates a template file (unknown component types and fields are errors).
+  static std::shared_ptr<Prefab> FromJson(std::string_view json, std::string path);
+
+ private:
+  Prefab() = default;
+  std::string path_;
+  std::unique_ptr<Node> root_;
+};
+using PrefabPtr = std::shared_ptr<const Prefab>;
+
+/// Copies a template: a new top-level object (or a child of `parent`), its components' OnCreate
+/// and OnActivate running inside the call when it ends up active.
+GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr);
+GameObject& Instantiate(const Prefab& prefab, Vec3 position, float rotationZ, Transform* parent = nullptr);
+
+/// A request that completes in a later frame.
+class AsyncOperation {
+ public:
+  bool isDone() const { return done_; }
+  float progress() const { return done_ ? 1.f : progress_; }
+  /// For resource loads: the loaded asset (null when nothing was found).
+  std::shared_ptr<const void> asset;
+  std::string error;
+  void Complete() { done_ = true; }
+  void SetProgress(float p) { progress_ = p; }
+
+ private:
+  bool done_ = false;
+  float progress_ = 0;
+};
+using AsyncOperationPtr = std::shared_ptr<AsyncOperation>;
+
+/// A loader for one kind of asset: the file extensions it reads and how to read one file.
+/// Loader<T> is declared by each asset kind's header next to T.
+template <class T>
+struct AssetLoader;  // static std::vector<std::string> Extensions(); static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& logicalPath);
+
+class Resources {
+ public:
+  /// Where assets live; set once at start-up.
+  static void SetRoot(std::filesystem::path root);
+  static const std::filesystem::path& Root();
+  /// The file for a logical path and one of the extensions, or empty (logged) when the path
+  /// is refused or no such file exists.
+  static std::optional<std::filesystem::path> Resolve(std::string_view path, const std::vector<std::string>& extensions);
+  /// True when the path is relative and stays inside the root.
+  static bool IsSafePath(std::string_view path);
+
+  /// A text resource (.csv, .txt, .json), or nothing.
+  static std::optional<std::string> LoadText(std::string_view path);
+  /// A template (.json with an object tree), or nullptr when none exists. A malformed
+  /// template throws LoadError.
+  static PrefabPtr LoadPrefab(std::string_view path);
+
+  /// Any asset kind with an AssetLoader; cached by (kind, path). Nullptr when missing;
+  /// a damaged file throws LoadError.
+  template <class T>
+  static std::shared_ptr<T> Load(std::string_view path) {
+    auto key = std::string(path);
+    if (auto hit = CacheGet(typeid(T), key)) return std::static_pointer_cast<T>(hit);
+    auto file = Resolve(path, AssetLoader<T>::Extensions());
+    if (!file) return nullptr;
+    auto asset = AssetLoader<T>::Load(*file, key);
+    CachePut(typeid(T), key, asset);
+    return asset;
+  }
+  /// Completes in a later frame with `asset` set (frame step 2).
+  template <class T>
+  static AsyncOperationPtr LoadAsync(std::string_view path) {
+    auto op = std::make_shared<AsyncOperation>();
+    std::string p(path);
+    Defer([op, p] {
+      try {
+        op->asset = Load<T>(p);
+      } catch (const std::exception& e) {
+        op->error = e.what();
+      }
+      op->Complete();
+    });
+    return op;
+  }
+  static void ClearCache();
+
+ private:
+  static std::shared_ptr<void> CacheGet(std::type_index kind, const std::string& path);
+  static void CachePut(std::type_index kind, const std::string& path, std::shared_ptr<void> asset);
+  static void Defer(std::function<void()> work);
+};
+
+/// A text resource as an asset kind (so it can be loaded asynchronously).
+struct TextAsset {
+  std::string text;
+};
+template <>
+struct AssetLoader<TextAsset> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<TextAsset> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+template <>
+struct AssetLoader<Prefab> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<Prefab> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+
+/// Scenes are templates under "Scenes/<name>".
+class SceneManager {
+ public:
+  /// Loads the scene in a later frame: every object not marked to survive scene loads is
+  /// destroyed, then the scene's objects are instantiated.
+  static AsyncOperationPtr LoadSceneAsync(std::string name);
+  /// Loads at once (start-up and tests).
+  static void LoadScene(const std::string& name);
+  static const std::string& ActiveSceneName();
+};
+
+}  // namespace platform
