@@ -1,0 +1,10 @@
+#pragma once
+// Sub-commands of the loopcrew program; each returns the process exit status.
+#include <string>
+
+namespace loopcrew_app {
+/// `loopcrew tables read --type T FILE`: one JSON object per record on standard output.
+int TablesRead(const std::string& type, const std::string& file);
+/// `loopcrew tables check DIR`: every shipped table in DIR, one JSON line per record.
+int TablesCheck(const std::string& dir);
+}  // namespace loopcrew_app
