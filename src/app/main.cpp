@@ -1,0 +1,51 @@
+// loopcrew: the game window by default, or a sub-command (play, tables, notifications).
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/commands.h"
+#include "app/session.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"LoopCrew: drag beat characters onto the stage and play them in time"};
+  cli.require_subcommand(0, 1);
+
+  loopcrew_app::SessionOptions options;
+  cli.add_option("--data-dir", options.dataDir, "Folder of the player's data (settings, logs)");
+  cli.add_option("--assets", options.assetRoot, "Asset root folder");
+
+  auto* play = cli.add_subcommand("play", "Run a session headless: stepped clock, offline audio, no window");
+  play->add_option("--script", options.script, "Session script (one action a line)");
+  play->add_option("--record", options.record, "Write the mixed audio to this WAV file");
+  play->add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
+  play->add_option("--frame-times", options.frameTimes, "fps:N or jitter:MIN-MAX[,stall:MS/EVERY][,seed:N]");
+  play->add_option("--voice-log", options.voiceLog, "Write one JSON line per voice command performed");
+  play->add_option("--seconds", options.seconds, "Wall-clock seconds to run when no script is given");
+
+  auto* tables = cli.add_subcommand("tables", "Read authored tables with the game's own reader");
+  tables->require_subcommand(1);
+  std::string tableType, tableFile, tableDir;
+  auto* tablesRead = tables->add_subcommand("read", "Print each record of one table as a JSON line");
+  tablesRead->add_option("--type", tableType, "DataBeat, DataMode or ContentNotification")->required();
+  tablesRead->add_option("file", tableFile, "CSV file")->required();
+  auto* tablesCheck = tables->add_subcommand("check", "Read every shipped table in a folder");
+  tablesCheck->add_option("dir", tableDir, "Folder holding the tables")->required();
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+
+  try {
+    if (*tablesRead) return loopcrew_app::TablesRead(tableType, tableFile);
+    if (*tablesCheck) return loopcrew_app::TablesCheck(tableDir);
+    if (*play) return loopcrew_app::RunHeadless(options);
+    return loopcrew_app::RunWindow(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "loopcrew: %s\n", e.what());
+    return 1;
+  }
+}

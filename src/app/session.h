@@ -1,0 +1,23 @@
+#pragma once
+// Running the game: in a window (SDL) or headless with a stepped clock.
+#include <string>
+
+namespace loopcrew_app {
+
+struct SessionOptions {
+  std::string dataDir;     ///< empty: the player's data folder (headless: a fresh temporary one)
+  std::string assetRoot;   ///< empty: the built-in asset root
+  std::string script;
+  std::string record;
+  std::string screenshot;
+  std::string frameTimes = "fps:60";
+  std::string voiceLog;
+  double seconds = 2.0;
+};
+
+/// The game in a window; with no display it says so in one line and returns 2.
+int RunWindow(const SessionOptions& options);
+/// A headless session driven by a script and a frame-time profile.
+int RunHeadless(const SessionOptions& options);
+
+}  // namespace loopcrew_app
