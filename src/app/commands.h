@@ -7,4 +7,6 @@ namespace loopcrew_app {
 int TablesRead(const std::string& type, const std::string& file);
 /// `loopcrew tables check DIR`: every shipped table in DIR, one JSON line per record.
 int TablesCheck(const std::string& dir);
+/// `loopcrew notifications schedule`: schedules the daily reminders and prints each one.
+int NotificationsSchedule();
 }  // namespace loopcrew_app
