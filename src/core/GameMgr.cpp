@@ -1,0 +1,258 @@
+#include "core/GameMgr.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "core/GameConfig.h"
+#include "core/GameEvents.h"
+#include "core/GeneralVariables.h"
+#include "core/TimeMgr.h"
+#include "core/TutorialMgr.h"
+#include "core/UIMgr.h"
+#include "data/PrefsMgr.h"
+#include "device/ServerMgr.h"
+#include "platform/app.h"
+#include "platform/log.h"
+
+#if __has_include("ads/AdsMgr.h")
+#include "ads/AdsMgr.h"
+#define LC_HAVE_ADS 1
+#endif
+
+namespace VantorFramework {
+
+GameMgr::GameMgr() : alive_(std::make_shared<bool>(true)) {}
+
+GameMgr::~GameMgr() {
+  *alive_ = false;
+  if (instance == this) instance = nullptr;
+  while (!managers_.empty()) managers_.pop_back();
+}
+
+void GameMgr::Deserialize(platform::Fields&) {}
+
+template <class T>
+void GameMgr::Build(T*& field, const char* name) {
+  auto manager = std::make_shared<T>(this);
+  managers_.push_back(manager);
+  field = manager.get();
+  platform::Log::Info(std::string("GameMgr: built ") + name);
+}
+
+void GameMgr::OnFirstFrame() {
+  if (instance && instance != this) {
+    platform::Log::Error("GameMgr: an instance is already running; destroying the duplicate on '" + gameObject().name() + "'");
+    gameObject().world().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  gameObject().SetDontDestroyOnLoad(true);
+
+  // The fixed build order: each constructor sees the managers before it, never itself.
+  Build(generalVariables, "GeneralVariables");
+  // PopupMgr (ui/PopupMgr.h): Build(popupMgr, "PopupMgr");
+  // AudioMgr (audio/AudioMgr.h): Build(audioMgr, "AudioMgr");
+  // PrefabsMgr (resources/PrefabsMgr.h): Build(prefabMgr, "PrefabsMgr");
+  // SceneMgr (core/SceneMgr.h): Build(sceneMgr, "SceneMgr");
+  Build(gameEvents, "GameEvents");
+#ifdef LC_HAVE_ADS
+  Build(adsMgr, "AdsMgr");
+#endif
+  Build(tutorialMgr, "TutorialMgr");
+  // GameDataMgr (data/GameDataMgr.h): Build(gameDataMgr, "GameDataMgr");
+  Build(uiMgr, "UIMgr");
+  Build(serverMgr, "ServerMgr");
+  // RemoteConfigMgr (services/RemoteConfigMgr.h): Build(remoteConfigMgr, "RemoteConfigMgr");
+  // SpriteMgr (resources/SpriteMgr.h): Build(spriteMgr, "SpriteMgr");
+  // MaterialMgr (resources/MaterialMgr.h): Build(materialMgr, "MaterialMgr");
+  // GDPRMgr (services/GDPRMgr.h): Build(gdprMgr, "GDPRMgr");
+  // UltilEffect (resources/UltilEffect.h): Build(ultilEffect, "UltilEffect");
+
+  // remoteConfigMgr->LoadDefaultConfig() once RemoteConfigMgr exists.
+  TimeMgr::markTimeEnterGame = platform::Time::time();
+  Setresolution();
+  platform::StartRoutine(*this, ieCheckInitIAP_ADS_REMOTE());
+  _totalLoadAsync = 1;
+  platform::StartRoutine(*this, ieDelayAction(GameConfig::DelayEnterGame, [this] { SetReportLoadAsyncDone(0); }));
+  CheckDailyRefresh();
+  // AnalyticsLogMgr::FireBaseLogEvent("Enter Gamne") once AnalyticsLogMgr exists.
+  platform::Log::Info("GameMgr: start-up gate open for " + std::to_string(GameConfig::DelayEnterGame) + " s");
+}
+
+void GameMgr::OnDestroyed() {
+  *alive_ = false;
+  if (instance == this) instance = nullptr;
+}
+
+void GameMgr::SetReportLoadAsyncDone(int value) {
+  _totalLoadAsync = value;
+  if (_totalLoadAsync == 0) OnGateClosed();
+}
+
+void GameMgr::OnGateClosed() {
+  SetGameConfig();
+  if (PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay)) PrefsMgr::SetValue<bool>(PrefKeyDeclare::FirstPlay, false);
+  // gdprMgr->ShowConsendForm() once GDPRMgr exists.
+  // sceneMgr->LoadSceneHome() once SceneMgr exists.
+  // popupMgr->ObjectLoading hidden once PopupMgr exists.
+  platform::Log::Info("GameMgr: start-up gate closed");
+}
+
+void GameMgr::Setresolution() {
+  platform::Application::SetTargetFrameRate(144);
+  platform::Application::SetFullScreen(true);
+}
+
+void GameMgr::SetGameConfig() {
+  // Needs the main camera's orthographic size; the camera component arrives with the window.
+}
+
+void GameMgr::CheckDailyRefresh() { (void)TimeMgr::IsDailyRefresh(); }
+
+void GameMgr::OnAppPause(bool pause) {
+  if (pause) return;
+#ifdef LC_HAVE_ADS
+  if (GeneralVariables::causeLeaveGame == CauseLeaveGame::None && adsMgr)
+    adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::OpenAd, AdditionAdsType::General, {});
+#endif
+  GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
+}
+
+void GameMgr::ShowConsendAndATT() {
+  // gdprMgr->ShowConsendForm() once GDPRMgr exists.
+}
+
+void GameMgr::RequestATTIOS() {
+  platform::Log::Info("GameMgr: tracking authorisation status not looked up: the platform is not iOS");
+}
+
+platform::Routine GameMgr::ieCheckInitIAP_ADS_REMOTE() {
+  while (platform::Application::internetReachability() == platform::NetworkReachability::NotReachable)
+    co_await platform::NextFrame{};
+  platform::Log::Info("GameMgr: network reachable; fetching remote configuration");
+  // remoteConfigMgr->FetchDataFirebaseAsync() once RemoteConfigMgr exists.
+  co_await platform::WaitForSeconds{0.1};
+#ifdef LC_HAVE_ADS
+  if (adsMgr) {
+    adsMgr->InitAds(AdsNetwork::Applovin);
+    adsMgr->InitAds(AdsNetwork::Admob);
+    adsMgr->RequestCollapAndShowBannerMax();
+  }
+#endif
+}
+
+platform::Routine GameMgr::ieWaitLoad(platform::AsyncOperationPtr request,
+                                      std::function<void(platform::AsyncOperationPtr)> callback) {
+  while (!request->isDone()) co_await platform::NextFrame{};
+  if (callback) callback(request);
+}
+
+platform::RoutineHandle GameMgr::LoadAssetAsync(std::function<void(platform::AsyncOperationPtr)> callbackDone) {
+  return LoadObjectAsync<platform::Prefab>("glass", std::move(callbackDone));
+}
+
+namespace {
+void RequireDelay(const char* operation, float seconds) {
+  if (!std::isfinite(seconds) || seconds < 0)
+    throw std::invalid_argument(std::string(operation) + ": delay must be a finite number of seconds >= 0, got " +
+                                std::to_string(seconds));
+}
+
+// A countdown with a step that is not positive would never end.
+void RequireCountDown(float interval, float deltatime) {
+  if (!std::isfinite(interval)) throw std::invalid_argument("StartCountDownt: interval must be finite");
+  if (interval > 0 && !(std::isfinite(deltatime) && deltatime > 0))
+    throw std::invalid_argument("StartCountDownt: step must be a finite number of seconds > 0, got " +
+                                std::to_string(deltatime));
+}
+}  // namespace
+
+void GameMgr::DelayAction(float timedelay, std::function<void()> callback) {
+  (void)taskDelayAction(timedelay, std::move(callback));
+}
+
+platform::AsyncOperationPtr GameMgr::taskDelayAction(float timedelay, std::function<void()> callback) {
+  RequireDelay("taskDelayAction", timedelay);
+  auto task = std::make_shared<platform::AsyncOperation>();
+  const auto milliseconds = static_cast<long long>(static_cast<double>(timedelay) * 1000.0);
+  auto finish = [task, callback = std::move(callback)] {
+    if (callback) {
+      try {
+        callback();
+      } catch (const std::exception& e) {
+        task->error = e.what();
+        platform::Log::Error(std::string("GameMgr: delayed action failed: ") + e.what());
+      } catch (...) {
+        task->error = "unknown exception";
+        platform::Log::Error("GameMgr: delayed action failed with an unknown exception");
+      }
+    }
+    task->Complete();
+  };
+  if (milliseconds == 0) {
+    finish();
+    return task;
+  }
+  platform::RunAfterRealtime(static_cast<double>(milliseconds) / 1000.0,
+                             [alive = std::weak_ptr<bool>(alive_), finish = std::move(finish)] {
+                               auto token = alive.lock();
+                               if (token && *token) finish();
+                             });
+  return task;
+}
+
+platform::RoutineHandle GameMgr::DelayActionUseCoroutine(float timedelay, std::function<void()> callback) {
+  RequireDelay("DelayActionUseCoroutine", timedelay);
+  if (!callback) throw std::invalid_argument("DelayActionUseCoroutine: the callback is required");
+  return platform::StartRoutine(*this, ieDelayAction(timedelay, std::move(callback)));
+}
+
+platform::Routine GameMgr::ieDelayAction(float timedelay, std::function<void()> callback) {
+  if (!callback) throw std::invalid_argument("ieDelayAction: the callback is required");
+  if (timedelay > 0)
+    co_await platform::WaitForSeconds{timedelay};
+  else
+    co_await platform::NextFrame{};
+  callback();
+}
+
+platform::RoutineHandle GameMgr::WaitEndOfFrame(std::function<void()> callback) {
+  return platform::StartRoutine(*this, ieWaitEndFrame(std::move(callback)));
+}
+
+platform::Routine GameMgr::ieWaitEndFrame(std::function<void()> callback) {
+  co_await platform::WaitForEndOfFrame{};
+  if (callback) callback();
+}
+
+platform::RoutineHandle GameMgr::StartCountDownt(float interval, float deltatime, std::function<void(float)> callbackStep,
+                                                 std::function<void()> callbackDone) {
+  RequireCountDown(interval, deltatime);
+  return platform::StartRoutine(*this, ieCountDown(interval, deltatime, std::move(callbackStep), std::move(callbackDone)));
+}
+
+platform::Routine GameMgr::ieCountDown(float interval, float deltatime, std::function<void(float)> callbackStep,
+                                       std::function<void()> callbackDone) {
+  RequireCountDown(interval, deltatime);
+  float remaining = interval;
+  while (remaining > 0) {
+    remaining -= deltatime;
+    co_await platform::WaitForSeconds{deltatime};
+    if (callbackStep) callbackStep(remaining);
+  }
+  if (callbackDone) callbackDone();
+}
+
+void GameMgr::GameStopCoroutine(platform::RoutineHandle handle) { platform::StopRoutine(handle); }
+
+void GameMgr::GameStopAllCoroutine(platform::RoutineHandle) { platform::StopAllRoutines(*this); }
+
+void Mylog::Log(const std::string& mess) { platform::Log::Info(mess); }
+
+void Mylog::Log(const std::string& mess, const platform::GameObject& context) {
+  platform::Log::Info(mess + " (" + context.name() + ")");
+}
+
+}  // namespace VantorFramework
