@@ -2,6 +2,7 @@
 // Application services: identity, network reachability, frame rate, full screen, quit, and
 // where the player's data lives.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -12,21 +13,32 @@ class Application {
  public:
   static std::string version();          ///< "1.1.0"
   static int versionCode();              ///< 110
-  static std::string identifier();       ///< the application identifier
-  /// A real check on the desktop (a routed, non-loopback interface is up); tests can pin it.
+  /// The application identifier: $LOOPCREW_APP_ID when set, else "com.loopcrew.app".
+  static std::string identifier();
+  /// A real check on the desktop: some non-loopback interface is up and running with a
+  /// routable IPv4 or IPv6 address (link-local ones do not count). No traffic is sent.
+  /// Tests can pin the answer with the override.
   static NetworkReachability internetReachability();
+  /// Pins the answer of internetReachability (tests).
   static void SetReachabilityOverride(NetworkReachability value);
+  /// Returns to the real check.
   static void ClearReachabilityOverride();
+  /// Frames per second the backend aims for; -1 (the default) is the platform's own rate.
   static int targetFrameRate();
   static void SetTargetFrameRate(int fps);
+  /// Read by the window backend; false until set.
   static bool fullScreen();
   static void SetFullScreen(bool on);
   /// Asks the backend to end the main loop.
   static void Quit();
+  /// True once Quit was called.
   static bool quitRequested();
   /// Opens a URL through the platform (logged on the headless backend).
   static void OpenURL(const std::string& url);
-  /// The player's data folder ($XDG_DATA_HOME/loopcrew, or as set by --data-dir); created on demand.
+  /// The backend that really opens URLs (the SDL backend sets one); nullptr restores logging.
+  static void SetOpenURLHandler(std::function<void(const std::string&)> handler);
+  /// The player's data folder: as set by SetPersistentDataPath (--data-dir), else
+  /// $XDG_DATA_HOME/loopcrew, else ~/.local/share/loopcrew. Created on first use after a change.
   static const std::filesystem::path& persistentDataPath();
   static void SetPersistentDataPath(std::filesystem::path dir);
   /// True on the headless backend (no window, stepped clock).

@@ -3,6 +3,10 @@
 //
 // Resource paths are relative to the asset root and have no extension ("UI/UIHome"). A path
 // that is absolute or contains ".." is refused with a log line and never opened.
+// The template and scene format is described in docs/templates.md.
+//
+// Main thread only, like the scene graph: asynchronous loads do their work in frame step 2 of
+// a later frame, on the main thread.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +19,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -61,20 +66,41 @@ class Fields {
 };
 
 /// Makes components from their type name.
+///
+/// Loading a template validates each component entry by a dry run: a detached instance (made
+/// by the Maker, attached to no object, so no hook can run) reads the entry through
+/// Deserialize, and fields it left unread are errors. Deserialize must therefore only read
+/// fields into the component; it runs again on every instantiated copy, attached to its
+/// (still inactive) object, before references are resolved and before OnCreate.
 class ComponentRegistry {
  public:
+  /// Adds a new instance to the object.
   using Factory = std::function<Component&(GameObject&)>;
+  /// A detached instance, for the load-time dry run.
+  using Maker = std::function<std::unique_ptr<Component>()>;
   static ComponentRegistry& Instance();
   template <class T>
   void Register(std::string typeName) {
-    Add(std::move(typeName), [](GameObject& go) -> Component& { return go.AddComponent<T>(); });
+    Add(std::move(typeName), [](GameObject& go) -> Component& { return go.AddComponent<T>(); },
+        [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
   }
-  void Add(std::string typeName, Factory factory);
+  /// Registering a name again replaces its entry.
+  void Add(std::string typeName, Factory factory, Maker maker);
   const Factory* FindFactory(std::string_view typeName) const;
+  const Maker* FindMaker(std::string_view typeName) const;
 
  private:
-  std::map<std::string, Factory, std::less<>> factories_;
+  struct Entry {
+    Factory factory;
+    Maker maker;
+  };
+  std::map<std::string, Entry, std::less<>> entries_;
 };
+
+/// Registers the engine's own component types (UI, 2D, audio, skeletons, ...). Each engine part
+/// adds its registration call to this function's body (resources_components.cpp); the game
+/// calls it once at start-up, before loading any template. Calling it again does nothing.
+void RegisterEngineComponents();
 
 /// An authored object tree loaded from a JSON template; copied by Instantiate.
 class Prefab {
@@ -84,8 +110,10 @@ class Prefab {
   const std::string& name() const;
   const std::string& path() const { return path_; }
   const Node& root() const { return *root_; }
-  /// Parses and validates a template file (unknown component types and fields are errors).
-  static std::shared_ptr<Prefab> FromJson(std::string_view json, std::string path);
+  /// Parses and validates a template (unknown component types and fields are errors, and so
+  /// are text over 16 MiB and nesting deeper than 64 levels). `path` is its logical path;
+  /// messages name `fileForMessages` when given, else `path`.
+  static std::shared_ptr<Prefab> FromJson(std::string_view json, std::string path, std::string fileForMessages = {});
 
  private:
   Prefab() = default;
@@ -94,9 +122,12 @@ class Prefab {
 };
 using PrefabPtr = std::shared_ptr<const Prefab>;
 
-/// Copies a template: a new top-level object (or a child of `parent`), its components' OnCreate
-/// and OnActivate running inside the call when it ends up active.
+/// Copies a template: a new top-level object (or a child of `parent`, with the template's
+/// values as local values), its components' OnCreate and OnActivate running inside the call
+/// when it ends up active. The copy is built inactive, its fields read and its references
+/// resolved before any hook runs.
 GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr);
+/// As above, then placed at a world position and world rotation about z (before any hook).
 GameObject& Instantiate(const Prefab& prefab, Vec3 position, float rotationZ, Transform* parent = nullptr);
 
 /// A request that completes in a later frame.
@@ -123,16 +154,17 @@ struct AssetLoader;  // static std::vector<std::string> Extensions(); static std
 
 class Resources {
  public:
-  /// Where assets live; set once at start-up.
+  /// Where assets live; set once at start-up. Until set: $LC_ASSET_ROOT, else "assets".
   static void SetRoot(std::filesystem::path root);
   static const std::filesystem::path& Root();
   /// The file for a logical path and one of the extensions, or empty (logged) when the path
   /// is refused or no such file exists.
   static std::optional<std::filesystem::path> Resolve(std::string_view path, const std::vector<std::string>& extensions);
-  /// True when the path is relative and stays inside the root.
+  /// True when the path is relative and stays inside the root: not empty, no leading '/',
+  /// no drive letter, no backslash or NUL, and no empty, "." or ".." component.
   static bool IsSafePath(std::string_view path);
 
-  /// A text resource (.csv, .txt, .json), or nothing.
+  /// A text resource (.txt, .csv, .json, .xml, tried in that order), or nothing.
   static std::optional<std::string> LoadText(std::string_view path);
   /// A template (.json with an object tree), or nullptr when none exists. A malformed
   /// template throws LoadError.
@@ -160,11 +192,13 @@ class Resources {
         op->asset = Load<T>(p);
       } catch (const std::exception& e) {
         op->error = e.what();
+        Log::Error("Resources: loading " + p + " failed: " + op->error);
       }
       op->Complete();
     });
     return op;
   }
+  /// Drops every cached asset (holders of a pointer keep theirs).
   static void ClearCache();
 
  private:
@@ -188,14 +222,21 @@ struct AssetLoader<Prefab> {
   static std::shared_ptr<Prefab> Load(const std::filesystem::path& file, const std::string& logicalPath);
 };
 
-/// Scenes are templates under "Scenes/<name>".
+/// Scenes are templates under "Scenes/<name>" whose root carries only "name" and "children":
+/// each child of the root becomes a top-level object.
 class SceneManager {
  public:
-  /// Loads the scene in a later frame: every object not marked to survive scene loads is
-  /// destroyed, then the scene's objects are instantiated.
+  /// Loads the scene in frame step 2 of a later frame: the file is read (a bad or missing
+  /// scene leaves the current one in place, with `error` set and a log line), every object
+  /// not marked to survive scene loads is torn down (OnDeactivate, OnDestroyed), then the
+  /// scene's objects are instantiated.
   static AsyncOperationPtr LoadSceneAsync(std::string name);
-  /// Loads at once (start-up and tests).
+  /// Loads at once (start-up and tests); throws LoadError for a bad or missing scene (the
+  /// current one stays). The old objects are torn down before the new ones are made, except
+  /// when called from a hook in frame step 4 or 5: then they are marked destroyed at once and
+  /// torn down at the end of the frame.
   static void LoadScene(const std::string& name);
+  /// Empty until a scene has been loaded.
   static const std::string& ActiveSceneName();
 };
 

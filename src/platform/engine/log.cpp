@@ -1,0 +1,64 @@
+// The platform log on spdlog: one stderr logger, and a listener that hears every line.
+#include "platform/log.h"
+
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace platform::Log {
+namespace {
+
+struct State {
+  std::shared_ptr<spdlog::logger> logger;
+  std::mutex listenerMutex;
+  std::shared_ptr<const Listener> listener;
+  std::atomic<bool> quiet{false};
+
+  State() {
+    logger = std::make_shared<spdlog::logger>("loopcrew", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    logger->set_pattern("[%H:%M:%S.%e] %^%l%$: %v");
+    logger->set_level(spdlog::level::info);
+    logger->flush_on(spdlog::level::info);
+  }
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+void Write(bool isError, std::string_view line) {
+  auto& s = S();
+  if (!s.quiet.load(std::memory_order_relaxed)) {
+    // Lines are data, never a format string.
+    if (isError)
+      s.logger->error("{}", line);
+    else
+      s.logger->info("{}", line);
+  }
+  std::shared_ptr<const Listener> listener;
+  {
+    std::lock_guard lock(s.listenerMutex);
+    listener = s.listener;
+  }
+  // Called outside the lock so that a listener may itself log or replace the listener.
+  if (listener && *listener) (*listener)(isError, line);
+}
+
+}  // namespace
+
+void Info(std::string_view line) { Write(false, line); }
+void Error(std::string_view line) { Write(true, line); }
+
+void SetListener(Listener listener) {
+  auto& s = S();
+  std::lock_guard lock(s.listenerMutex);
+  s.listener = listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr;
+}
+
+void SetQuiet(bool quiet) { S().quiet.store(quiet, std::memory_order_relaxed); }
+
+}  // namespace platform::Log
