@@ -1,0 +1,50 @@
+// `loopcrew tables read` and `loopcrew tables check`: the authored tables through the game's
+// own reader, one JSON line per record on standard output, errors on standard error.
+#include <filesystem>
+#include <iostream>
+
+#include "app/commands.h"
+#include "data/TableDump.h"
+
+namespace loopcrew_app {
+
+namespace {
+
+/// Prints the records of the tables that read and the error lines of those that did not;
+/// 1 when any failed.
+int Report(const std::vector<TableDump>& dumps) {
+  bool failed = false;
+  for (const auto& dump : dumps) {
+    if (dump.ok()) {
+      for (const auto& line : dump.lines) std::cout << line << '\n';
+    } else {
+      std::cerr << dump.error << '\n';
+      failed = true;
+    }
+  }
+  std::cout.flush();
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int TablesRead(const std::string& type, const std::string& file) {
+  bool known = false;
+  for (const auto t : kTableTypes) known = known || t == type;
+  if (!known) {
+    std::cerr << "tables read: unknown --type '" << type << "' (DataBeat, DataMode or ContentNotification)\n";
+    return 2;
+  }
+  return Report({DumpTableFile(type, file)});
+}
+
+int TablesCheck(const std::string& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::cerr << dir << ": not a folder\n";
+    return 1;
+  }
+  return Report(CheckTables(dir));
+}
+
+}  // namespace loopcrew_app
