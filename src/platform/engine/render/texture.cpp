@@ -1,0 +1,99 @@
+// Images and PNG encoding through stb.
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/render2d.h"
+
+namespace platform {
+
+namespace {
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  auto* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, Color fill) {
+  Reinitialize(width, height);
+  const uint8_t px[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+  for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
+}
+
+void Texture2D::Reinitialize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+  ++version_;
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (width_ == 0 || height_ == 0) return Color::Clear();
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  const uint8_t* p = &pixels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
+  return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+}
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = &pixels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
+  p[0] = ToByte(c.r);
+  p[1] = ToByte(c.g);
+  p[2] = ToByte(c.b);
+  p[3] = ToByte(c.a);
+  ++version_;
+}
+
+std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+  std::vector<uint8_t> out;
+  if (width_ == 0 || height_ == 0) return out;
+  stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, pixels_.data(), width_ * 4);
+  return out;
+}
+
+bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
+  int w = 0, h = 0, n = 0;
+  if (bytes.empty()) return false;
+  uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+  if (!data) return false;
+  width_ = w;
+  height_ = h;
+  pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(data);
+  ++version_;
+  return true;
+}
+
+std::shared_ptr<Texture2D> Texture2D::Decode(const std::vector<uint8_t>& bytes, std::string_view what) {
+  auto tex = std::make_shared<Texture2D>();
+  if (!tex->LoadImage(bytes)) {
+    const char* why = bytes.empty() ? "empty" : stbi_failure_reason();
+    throw LoadError(std::string(what) + ": not a readable image (" + (why ? why : "unknown") + ")");
+  }
+  return tex;
+}
+
+std::shared_ptr<Texture2D> Texture2D::ReadPNG(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw LoadError(file.string() + ": cannot open image");
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Decode(bytes, file.string());
+}
+
+void Texture2D::WritePNG(const std::filesystem::path& file) const {
+  auto bytes = EncodeToPNG();
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out || bytes.empty()) throw LoadError(file.string() + ": cannot write image");
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw LoadError(file.string() + ": cannot write image");
+}
+
+}  // namespace platform

@@ -1,0 +1,329 @@
+#pragma once
+// 2D drawing: images and PNG, sprites and sprite sheets, materials, sprite renderers, sorting
+// groups, textured meshes, particle emitters, the orthographic camera, render targets and the
+// screen. Everything is drawn by one software rasteriser into an RGBA frame; the window shows
+// that frame and a screenshot writes it, so both always agree.
+//
+// Screen coordinates are pixels of the game frame with the origin at the lower-left corner;
+// world coordinates are units, y up. Texture coordinates run 0..1 from the image's top-left.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+class Engine;
+
+/// An RGBA8 image. Rows are stored from the top; GetPixel and SetPixel count y from the bottom
+/// row, as screen coordinates do.
+class Texture2D {
+ public:
+  Texture2D() = default;
+  Texture2D(int width, int height, Color fill = Color::Clear());
+  int width() const { return width_; }
+  int height() const { return height_; }
+  /// Point filtering samples the nearest texel; bilinear blends four.
+  bool pointFilter = false;
+  /// width*height*4 bytes, top row first.
+  std::vector<uint8_t>& data() { return pixels_; }
+  const std::vector<uint8_t>& data() const { return pixels_; }
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color c);
+  /// Resizes, dropping the content (transparent black).
+  void Reinitialize(int width, int height);
+  /// PNG bytes of the image.
+  std::vector<uint8_t> EncodeToPNG() const;
+  /// Replaces the image with decoded PNG (or other stb-readable) bytes; false when they are
+  /// not an image (the image is left as it was).
+  bool LoadImage(const std::vector<uint8_t>& bytes);
+  /// Decodes bytes; throws LoadError naming `what` when they are not an image.
+  static std::shared_ptr<Texture2D> Decode(const std::vector<uint8_t>& bytes, std::string_view what);
+  /// Reads a PNG file; throws LoadError naming the path when missing or damaged.
+  static std::shared_ptr<Texture2D> ReadPNG(const std::filesystem::path& file);
+  /// Writes a PNG file; throws LoadError naming the path when it cannot be written.
+  void WritePNG(const std::filesystem::path& file) const;
+  /// Bumped on every change through this interface (backends re-upload on change).
+  uint64_t version() const { return version_; }
+  void MarkChanged() { ++version_; }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> pixels_;
+  uint64_t version_ = 0;
+};
+using TexturePtr = std::shared_ptr<Texture2D>;
+
+/// A rectangle of an image drawn as one picture.
+struct Sprite {
+  std::string name;
+  TexturePtr texture;
+  /// Pixel rectangle in the image, x and y from the top-left.
+  int x = 0, y = 0, w = 0, h = 0;
+  /// 0..1 within the rectangle, from its lower-left corner.
+  Vec2 pivot{0.5f, 0.5f};
+  float pixelsPerUnit = 100;
+  /// Size in world units.
+  Vec2 Size() const { return {w / pixelsPerUnit, h / pixelsPerUnit}; }
+  /// A sprite over a whole image.
+  static std::shared_ptr<Sprite> Create(TexturePtr texture, float pixelsPerUnit = 100, Vec2 pivot = {0.5f, 0.5f});
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+/// An image with a JSON atlas naming its sprites, in atlas order.
+struct SpriteSheet {
+  std::string path;
+  TexturePtr texture;
+  std::vector<SpritePtr> sprites;
+  /// First sprite with exactly this name, or nullptr.
+  SpritePtr Find(std::string_view name) const;
+};
+
+/// "Sprites/x" loads Sprites/x.png as one sprite, pivot at the centre, 100 pixels per unit.
+template <>
+struct AssetLoader<Sprite> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<Sprite> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+/// "Sprites/icons" loads Sprites/icons.json, an atlas
+/// `{"image": "icons.png", "pixelsPerUnit": 100, "sprites": [{"name", "x", "y", "w", "h", "pivot"}]}`
+/// whose image sits beside it.
+template <>
+struct AssetLoader<SpriteSheet> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<SpriteSheet> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+/// Parses an atlas document; `file` is used for error messages and to find the image.
+std::shared_ptr<SpriteSheet> ParseSpriteSheet(std::string_view json, const std::filesystem::path& file, const std::string& logicalPath);
+
+/// A sprite by resource path: "Sprites/x" (a PNG) or "Sprites/sheet,name" (a sheet and the
+/// name of one of its sprites, split at the first comma). Nullptr when there is none.
+SpritePtr LoadSprite(std::string_view path);
+/// Reads a sprite path field; a path that names no sprite is a LoadError naming the field.
+SpritePtr LoadSpriteField(Fields& fields, std::string_view name);
+
+/// Shading parameters of a drawing. Known floats: "_FillPhase" (0 normal, 0.5 and above a
+/// desaturated, darkened look).
+class Material {
+ public:
+  std::string name;
+  std::string shader = "Sprite";
+  void SetFloat(std::string_view property, float value);
+  /// 0 for a property never set.
+  float GetFloat(std::string_view property) const;
+  bool HasProperty(std::string_view property) const;
+  const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
+
+ private:
+  std::map<std::string, float, std::less<>> floats_;
+};
+using MaterialPtr = std::shared_ptr<Material>;
+
+/// "Materials/x" loads x.mat.json: `{"shader": "Sprite", "floats": {"_FillPhase": 0}}`.
+template <>
+struct AssetLoader<Material> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<Material> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+
+/// The screen the game draws on: the frame's size in pixels, its safe area and density.
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static Rect safeArea();
+  static float dpi();
+  /// Set by the backend (window resize, headless size). The safe area follows a resize
+  /// unless one was set explicitly.
+  static void SetSize(int width, int height);
+  static void SetSafeArea(Rect area);
+  static void SetDpi(float dpi);
+};
+
+/// Draw order of a 2D renderer: layer first, then order within the layer.
+struct SortKey {
+  int layer = 0;
+  int order = 0;
+};
+
+/// One vertex of a textured mesh: world position, texture coordinate, colour multiplier.
+struct Vertex2D {
+  Vec2 position;
+  Vec2 uv;
+  Color color = Color::White();
+};
+
+/// The drawing list of one frame pass; renderers add to it from Renderer2D::Draw.
+class DrawList {
+ public:
+  /// A textured triangle mesh in world units (texture null: untextured, the vertex colours).
+  void DrawMesh(const Texture2D* texture, const std::vector<Vertex2D>& vertices,
+                const std::vector<uint16_t>& indices, const Material* material, SortKey key);
+  /// A sprite placed by a world transform, optionally flipped and tinted.
+  void DrawSprite(const Sprite& sprite, const Affine2D& toWorld, Color tint, bool flipX, bool flipY,
+                  const Material* material, SortKey key);
+
+  struct Impl;
+  explicit DrawList(Impl& impl) : impl_(impl) {}
+
+ private:
+  Impl& impl_;
+};
+
+/// Groups the renderers of an object and its descendants: the group is sorted as one unit by
+/// its own key, its members by theirs inside it.
+class SortingGroup : public Component {
+ public:
+  int sortingLayer = 0;
+  int sortingOrder = 0;
+  void Deserialize(Fields& fields) override;
+};
+
+/// Base of everything drawn in the world pass.
+class Renderer2D : public Component {
+ public:
+  int sortingLayer = 0;
+  int sortingOrder = 0;
+  /// The material this renderer draws with (a copy of the shared one, made on first call).
+  Material& material();
+  MaterialPtr sharedMaterial;
+  /// Adds this renderer's drawings in world units.
+  virtual void Draw(DrawList& list, SortKey key) = 0;
+  /// World-space bounds (x, y lower-left), for capture and culling.
+  virtual Rect bounds() const = 0;
+  void Deserialize(Fields& fields) override;
+  const Material* drawMaterial() const { return ownMaterial_ ? ownMaterial_.get() : sharedMaterial.get(); }
+
+ private:
+  MaterialPtr ownMaterial_;
+};
+
+/// Draws one sprite at its object's transform.
+class SpriteRenderer : public Renderer2D {
+ public:
+  SpritePtr sprite;
+  Color color = Color::White();
+  bool flipX = false;
+  bool flipY = false;
+  void Draw(DrawList& list, SortKey key) override;
+  Rect bounds() const override;
+  /// Fields: "sprite" (resource path as for LoadSpriteFromPath: "Sheet,name" or a PNG path),
+  /// "color", "flipX", "flipY", "sortingLayer", "sortingOrder", "material".
+  void Deserialize(Fields& fields) override;
+};
+
+/// A simple particle emitter: particles start inside a circle, fly outwards, fade over their
+/// lifetime. Simulated on the game clock.
+class ParticleSystem : public Renderer2D {
+ public:
+  float duration = 1;
+  bool loop = true;
+  bool playOnAwake = true;
+  float startLifetime = 1;
+  float startSpeed = 1;
+  float startSize = 0.1f;
+  Color startColor = Color::White();
+  float shapeRadius = 0.5f;
+  float rateOverTime = 10;
+  /// Particles emitted at once when playing starts.
+  int burstCount = 0;
+  int maxParticles = 500;
+  /// Optional picture of one particle (a soft dot otherwise).
+  SpritePtr sprite;
+  void Play();
+  void Stop(bool clear = false);
+  void Emit(int count);
+  bool isPlaying() const { return playing_; }
+  int particleCount() const { return static_cast<int>(particles_.size()); }
+  void Draw(DrawList& list, SortKey key) override;
+  Rect bounds() const override;
+  void OnActivate() override;
+  void OnUpdate() override;
+  void Deserialize(Fields& fields) override;
+  /// Advances the simulation (the engine calls it from OnUpdate with the game step).
+  void Simulate(float dt);
+
+ private:
+  struct Particle {
+    Vec2 position, velocity;
+    float age = 0, lifetime = 1;
+  };
+  std::vector<Particle> particles_;
+  bool playing_ = false;
+  float time_ = 0, emitDebt_ = 0;
+  uint32_t rng_ = 12345;
+  float Random01();
+};
+
+/// A picture that a camera renders into instead of the screen.
+class RenderTexture {
+ public:
+  RenderTexture(int width, int height) : pixels(std::make_shared<Texture2D>(width, height)) {}
+  int width() const { return pixels->width(); }
+  int height() const { return pixels->height(); }
+  /// The pixels of the last frame rendered into it.
+  TexturePtr pixels;
+  /// A copy of the pixels (the read-back).
+  std::shared_ptr<Texture2D> ReadPixels() const { return std::make_shared<Texture2D>(*pixels); }
+};
+
+/// An orthographic camera looking down -z at its object's position.
+class Camera : public Component {
+ public:
+  /// Half the visible height in world units.
+  float orthographicSize = 5;
+  Color backgroundColor{0.1f, 0.1f, 0.12f, 1};
+  bool clearWithColor = true;
+  /// Cameras render in increasing depth order.
+  float depth = 0;
+  /// Render into this instead of the screen.
+  std::shared_ptr<RenderTexture> targetTexture;
+
+  int pixelWidth() const;
+  int pixelHeight() const;
+  float aspect() const { return pixelHeight() > 0 ? float(pixelWidth()) / float(pixelHeight()) : 1.f; }
+  /// Screen pixels to world; the result's z is the camera's z plus the point's z.
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+  /// World to screen pixels; the result's z is the distance in front of the camera.
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  /// World units to raster pixels of this camera's target (y down), for the renderer.
+  Affine2D WorldToRaster() const;
+
+  /// The camera tagged "MainCamera", else the first active camera; nullptr when none.
+  static Camera* main();
+  /// Active cameras, in activation order.
+  static std::vector<Camera*> allCameras();
+
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void Deserialize(Fields& fields) override;
+};
+
+/// The frame renderer: each camera's world pass, then the canvases, into one RGBA frame.
+class RenderSystem {
+ public:
+  /// The frame of the last render (Screen-sized).
+  static const Texture2D& Frame();
+  /// Renders now: target-texture cameras, then the screen.
+  static void RenderFrame();
+  /// Skips rendering in OnRender (headless runs that need no pictures).
+  static void SetEnabled(bool on);
+  static bool enabled();
+};
+
+/// Registers the component types of rendering, UI, input and 2D physics for templates.
+void RegisterRenderComponents();
+
+/// Adds the input, UI layout, physics and render systems to an engine (once per engine; the
+/// systems live until DetachPresentation or the end of the program).
+void AttachPresentation(Engine& engine);
+void DetachPresentation(Engine& engine);
+
+}  // namespace platform
