@@ -2,7 +2,7 @@
 //
 // One table, one row per key. The connection stays in autocommit mode, so every Set is its own
 // transaction, committed before it returns. WAL journal with synchronous=FULL: a returned write
-// survives a killed process and a power cut (about 140 µs a write, against 30 µs for NORMAL,
+// survives a killed process and a power cut (about 200 µs a write here, against 35 µs for NORMAL,
 // which survives a killed process but may lose the last writes on power loss).
 //
 // A file that SQLite calls not a database or corrupt, or that fails quick_check, is renamed to
