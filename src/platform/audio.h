@@ -1,0 +1,413 @@
+#pragma once
+// Audio: decoded clips, sound sources, the mixer asset and the sample-accurate mixer.
+//
+// Every time inside the mixer is a 64-bit output sample frame at 48 kHz. The main thread
+// stamps each source command with a game-clock time (Tweens::StampTime) and AudioEngine maps
+// it to a frame: frame = round(t * 48000) + offset, where the offset is fixed while the game
+// clock runs and re-anchored (now + look-ahead) when it starts or resumes after standing
+// still. The mixer applies a command on exactly its frame; one that arrives after its frame
+// takes effect at once with its clip position advanced by the lateness, so it stays on the
+// grid. Render runs on the audio thread (device callback) or on the main thread (offline);
+// it never allocates, locks, logs or throws.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+/// The mixer's fixed output format: 48 kHz, interleaved stereo float.
+inline constexpr int kAudioSampleRate = 48000;
+inline constexpr int kAudioChannels = 2;
+
+/// A clip decoded once into 48 kHz interleaved stereo float PCM.
+class AudioClip {
+ public:
+  /// Takes interleaved stereo frames at 48 kHz.
+  AudioClip(std::string name, std::vector<float> interleavedStereo);
+  /// Decodes WAV (PCM 8/16/24/32-bit, float 32/64) or Ogg Vorbis bytes; other rates and
+  /// channel counts are converted. Throws LoadError naming `where` when the bytes are not
+  /// audio, are truncated or are damaged.
+  static std::shared_ptr<AudioClip> Decode(std::span<const uint8_t> bytes, const std::string& name,
+                                           const std::string& where);
+  /// Reads and decodes a file; LoadError naming the file when it is missing or bad.
+  static std::shared_ptr<AudioClip> FromFile(const std::filesystem::path& file, const std::string& name);
+
+  /// The resource path it was loaded from (or the name given).
+  const std::string& name() const { return name_; }
+  /// Length in sample frames.
+  int64_t samples() const { return static_cast<int64_t>(data_.size() / 2); }
+  /// Length in seconds.
+  float length() const { return static_cast<float>(lengthSeconds()); }
+  double lengthSeconds() const { return static_cast<double>(samples()) / kAudioSampleRate; }
+  int frequency() const { return kAudioSampleRate; }
+  int channels() const { return kAudioChannels; }
+  /// Interleaved stereo frames.
+  const float* data() const { return data_.data(); }
+
+ private:
+  std::string name_;
+  std::vector<float> data_;
+};
+
+template <>
+struct AssetLoader<AudioClip> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+
+/// Loads a clip by resource path; throws LoadError naming the path when it is missing, not
+/// audio or damaged.
+std::shared_ptr<const AudioClip> LoadAudioClip(std::string_view path);
+
+class AudioMixer;
+class Mixer;
+struct AudioEngineImpl;
+
+/// An output group of a mixer asset: its volume multiplies every source routed to it and
+/// every group below it.
+class AudioMixerGroup {
+ public:
+  const std::string& name() const { return name_; }
+  /// The mixer's group index of this group on the running mixer.
+  int index() const { return index_; }
+  AudioMixer& mixer() const { return *mixer_; }
+  /// The parent group, or nullptr for a top group.
+  AudioMixerGroup* parent() const { return parent_; }
+
+ private:
+  friend class AudioMixer;
+class Mixer;
+struct AudioEngineImpl;
+  std::string name_;
+  int index_ = 0;
+  AudioMixer* mixer_ = nullptr;
+  AudioMixerGroup* parent_ = nullptr;
+};
+
+/// A mixer asset (JSON): a tree of groups and exposed parameters, each driving the volume of
+/// one group in decibels. Changes ramp over a few milliseconds on the running mixer.
+///
+///   {"groups": [{"name": "Master"}, {"name": "Music", "parent": "Master", "volume": 0}],
+///    "exposed": {"MusicVolume": "Music"}}
+class AudioMixer {
+ public:
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+  /// Parses and binds the groups to the running mixer; LoadError naming `path` and the element.
+  static std::shared_ptr<AudioMixer> FromJson(std::string_view json, const std::string& path);
+
+  const std::string& name() const { return name_; }
+  /// Sets an exposed parameter in decibels; false when no parameter has this name.
+  bool SetFloat(std::string_view parameter, float decibels);
+  /// Reads an exposed parameter; false (out untouched) when no parameter has this name.
+  bool GetFloat(std::string_view parameter, float& out) const;
+  /// The group with this exact name, or nullptr.
+  AudioMixerGroup* FindGroup(std::string_view groupName) const;
+  const std::vector<std::unique_ptr<AudioMixerGroup>>& groups() const { return groups_; }
+
+ private:
+  AudioMixer() = default;
+  friend class AudioEngine;
+  friend struct AudioEngineImpl;
+  void Bind(Mixer& mixer);
+  void Unbind(Mixer& mixer);
+  struct Exposed {
+    std::string name;
+    AudioMixerGroup* group;
+    float value;
+  };
+  std::string name_;
+  std::vector<std::unique_ptr<AudioMixerGroup>> groups_;
+  std::vector<Exposed> exposed_;
+  std::vector<float> volumes_;  // authored group volumes, dB
+};
+
+template <>
+struct AssetLoader<AudioMixer> {
+  static std::vector<std::string> Extensions();
+  static std::shared_ptr<AudioMixer> Load(const std::filesystem::path& file, const std::string& logicalPath);
+};
+
+/// What a voice event records.
+enum class VoiceEventKind : uint8_t { Start, Pause, Resume, Stop };
+
+/// One command as the mixer performed it.
+struct VoiceEvent {
+  int64_t frame = 0;  ///< output sample frame where it took effect
+  double stamp = 0;   ///< game-clock time it was stamped with
+  VoiceEventKind kind = VoiceEventKind::Start;
+  int voice = 0;
+  int64_t pos = 0;    ///< position in the clip, in sample frames
+  uint64_t tag = 0;   ///< the caller's tag of the command
+};
+
+/// Per-voice settings that are not stamped.
+struct VoiceParams {
+  float volume = 1;
+  int group = 0;  ///< 0 is the root (unity gain)
+  bool loop = false;
+};
+
+struct MixerCommand;
+
+/// The pull-model mixer. The main thread calls the command and Collect functions; one other
+/// thread (or the main thread, offline) calls Render.
+class Mixer {
+ public:
+  static constexpr int kMaxVoices = 256;
+  static constexpr int kMaxGroups = 32;
+  static constexpr int kMaxTails = 64;
+  /// Frames of the fade where a playing voice is cut, and of the fade-in of a mid-clip start.
+  static constexpr int kFadeFrames = 96;
+  /// Frames over which a volume change ramps.
+  static constexpr int kRampFrames = 240;
+
+  /// The clock starts at `startFrame` (tests start it above 2^31).
+  explicit Mixer(int64_t startFrame = 0);
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
+  /// A free voice, or -1 when all are taken.
+  int AllocateVoice();
+  /// Stops the voice (with a fade) and returns it to the free list.
+  void FreeVoice(int voice);
+  /// Plays `clip` from `pos` on frame `due` (a resume when `resume`); restarts a playing voice.
+  void Start(int voice, int64_t due, double stamp, std::shared_ptr<const AudioClip> clip, int64_t pos,
+             VoiceParams params, bool resume, uint64_t tag = 0);
+  void Pause(int voice, int64_t due, double stamp, uint64_t tag = 0);
+  void Stop(int voice, int64_t due, double stamp, uint64_t tag = 0);
+  /// Volume (ramped), group and loop flag, applied as soon as the mixer sees it.
+  void SetParams(int voice, VoiceParams params);
+
+  /// A new group below `parent` (0 = root), or -1 when all are taken.
+  int AllocateGroup(int parent);
+  void FreeGroup(int group);
+  /// Sets a group's volume in decibels (-80 and below is silence), ramped.
+  void SetGroupVolume(int group, float decibels, bool ramp = true);
+
+  /// Main thread, once a frame: releases clips the audio side no longer reads and hands over
+  /// the voice events (when enabled) in order.
+  void Collect(const std::function<void(const VoiceEvent&)>& onEvent = {});
+  /// Voice events are recorded while on.
+  void SetVoiceEvents(bool on);
+  /// Recorded output is copied into a ring that DrainRecorded empties (main thread).
+  void SetRecording(bool on);
+  /// Hands over recorded frames (interleaved stereo); returns the frames lost to a full ring
+  /// since the last call.
+  int64_t DrainRecorded(const std::function<void(const float*, size_t frames)>& sink);
+  /// Commands dropped because the queue was full (main thread).
+  uint64_t droppedCommands() const { return dropped_; }
+
+  /// The next frame Render produces.
+  int64_t clock() const { return clockPublished_.load(std::memory_order_acquire); }
+
+  /// Produces `frames` interleaved stereo frames. Audio thread; never allocates, locks or throws.
+  void Render(float* out, int frames) noexcept;
+
+  struct State;
+
+ private:
+  void Push(MixerCommand& c);
+  std::unique_ptr<State> s_;
+  std::atomic<int64_t> clockPublished_{0};
+  uint64_t seq_ = 0;
+  uint64_t dropped_ = 0;
+  std::vector<int> freeVoices_;
+  std::vector<int> freeGroups_;
+  std::vector<int64_t> lastDue_;  // per voice: commands of one voice keep their order
+  struct Retained;
+  std::unique_ptr<Retained> retained_;
+};
+
+/// Game-clock time to output frame. The offset stays fixed while the game clock advances and
+/// is re-anchored (the frame's time ↦ now + look-ahead) on the first frame, on every frame in
+/// which the game clock stands still and on the first frame after it moves again.
+class AudioClockMap {
+ public:
+  explicit AudioClockMap(int64_t lookAhead = 0) : lookAhead_(lookAhead) {}
+  /// Called once a frame with the game time and the output frame that stands for now.
+  void BeginFrame(double gameTime, int64_t nowFrame);
+  /// The output frame of a stamp.
+  int64_t FrameFor(double stamp) const;
+  int64_t offset() const { return offset_; }
+  int64_t lookAhead() const { return lookAhead_; }
+  void SetLookAhead(int64_t frames) { lookAhead_ = frames; }
+  /// Forgets the anchor (the next BeginFrame anchors again).
+  void Reset() { anchored_ = false; }
+
+ private:
+  int64_t lookAhead_;
+  int64_t offset_ = 0;
+  double lastGameTime_ = 0;
+  bool anchored_ = false;
+  bool stopped_ = false;  // the game clock stood still in the last frame
+};
+
+/// Who a voice-log line is about: a character's slot and beat, or -1 and the resource path.
+struct VoiceLogTag {
+  int slot = -1;
+  std::string beat;
+  int clip = 0;
+};
+
+/// How the engine's mixer is driven.
+enum class AudioDriveMode : uint8_t {
+  Offline,  ///< rendered on the main thread, each frame the samples of that frame's wall time
+  Device,   ///< pulled by an output device on its own thread
+};
+
+/// The process's mixer service: the mixer, the clock mapping, the voice log and the recorder.
+/// Sources send their commands here; AudioSystem drives it every frame.
+class AudioEngine {
+ public:
+  /// Look-ahead when a device pulls the mixer: 4 ms.
+  static constexpr int64_t kDeviceLookAhead = 192;
+
+  static AudioEngine& Instance();
+  /// Nullptr once the process is tearing the instance down.
+  static AudioEngine* InstanceIfAlive();
+  Mixer& mixer() { return *mixer_; }
+  /// Replaces the mixer by a fresh one whose clock starts at `startFrame`; every source
+  /// loses its voice (tests, start of a session).
+  void Reset(int64_t startFrame = 0);
+
+  /// True while an AudioSystem drives the mixer; commands are sent only then.
+  bool attached() const { return attached_; }
+  AudioDriveMode mode() const { return mode_; }
+  AudioClockMap& clockMap() { return map_; }
+
+  /// Main thread: the frame of a stamp under this frame's mapping.
+  int64_t FrameFor(double stamp);
+  /// Main thread: the frame of "now" as sources see it (the stamp of the current call).
+  int64_t NowFrame();
+
+  /// Writes one JSON line per performed command to `file` (DESIGN's voice log); false with a
+  /// log line when it cannot be opened.
+  bool StartVoiceLog(const std::filesystem::path& file);
+  void StopVoiceLog();
+  /// Also hands every voice event to `listener` (tests, benchmarks); nullptr removes it.
+  void SetVoiceListener(std::function<void(const VoiceEvent&, const VoiceLogTag&)> listener);
+  /// Writes the mixed output to a 32-bit float stereo WAV file; false with a log line when it
+  /// cannot be opened. The header is kept valid after every frame.
+  bool StartRecording(const std::filesystem::path& file);
+  /// Finishes the recording file.
+  void StopRecording();
+  bool recording() const;
+
+  /// Registers the tag of a command; the voice log prints it. Returns the command's tag id.
+  uint64_t RegisterTag(const VoiceLogTag& tag);
+
+  /// Frame work (AudioSystem): maps, renders offline, writes logs and the recording.
+  void BeginFrame();
+  void EndFrame();
+  void Attach(AudioDriveMode mode);
+  void Detach();
+  /// Bumped by Reset; sources holding a voice of an older mixer drop it.
+  uint64_t generation() const { return generation_; }
+
+  AudioEngineImpl& impl() { return *impl_; }
+
+ private:
+  AudioEngine();
+  ~AudioEngine();
+  std::unique_ptr<Mixer> mixer_;
+  AudioClockMap map_;
+  AudioDriveMode mode_ = AudioDriveMode::Offline;
+  bool attached_ = false;
+  uint64_t mappedFrame_ = ~0ull;
+  uint64_t generation_ = 1;
+  int64_t offlineBase_ = 0;  // mixer frame of wall time 0 when rendering offline
+  std::unique_ptr<AudioEngineImpl> impl_;
+};
+
+/// The engine system that drives AudioEngine each frame: the clock mapping at input time,
+/// offline rendering (Offline mode) and the logs at the end of the frame.
+class AudioSystem : public EngineSystem {
+ public:
+  explicit AudioSystem(AudioDriveMode mode);
+  ~AudioSystem() override;
+  void OnInput() override;
+  void OnFrameEnd() override;
+};
+
+/// A sound source on a scene object: clip, time, play, pause, stop, loop, volume and output
+/// group. Every command is stamped with Tweens::StampTime(). Template fields: "clip" (resource
+/// path), "loop", "volume", "playOnAwake", "output" ("<mixer path>/<group name>").
+class AudioSource : public Component {
+ public:
+  AudioSource();
+  ~AudioSource() override;
+
+  const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
+  /// A different clip stops the source and rewinds it.
+  void SetClip(std::shared_ptr<const AudioClip> clip);
+  /// Playback position in seconds; while playing it follows the output.
+  float time() const { return static_cast<float>(static_cast<double>(timeSamples()) / kAudioSampleRate); }
+  /// Seeks; while playing the voice jumps there on the stamp's frame. Clamped to the clip.
+  void SetTime(float seconds);
+  int64_t timeSamples() const;
+  void SetTimeSamples(int64_t frames);
+  /// On a paused source resumes at the paused position; otherwise starts at `time`
+  /// (a playing source restarts from the last time set, else from the start).
+  void Play();
+  void Pause();
+  /// Resumes a paused source; otherwise nothing.
+  void UnPause();
+  void Stop();
+  bool isPlaying() const;
+  bool loop() const { return params_.loop; }
+  void SetLoop(bool on);
+  float volume() const { return params_.volume; }
+  void SetVolume(float v);
+  bool playOnAwake = false;
+  AudioMixerGroup* outputAudioMixerGroup() const { return group_; }
+  /// Routes the source to a group (nullptr: the root).
+  void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+  /// What the voice log says about this source's next commands.
+  void SetVoiceLogTag(VoiceLogTag tag);
+  const VoiceLogTag& voiceLogTag() const { return tag_; }
+
+  void Deserialize(Fields& fields) override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnDestroyed() override;
+
+ private:
+  enum class State : uint8_t { Stopped, Playing, Paused };
+  bool EnsureVoice();
+  void StartAt(int64_t pos, bool resume);
+  int64_t PositionAt(int64_t frame) const;
+  void RefreshEnded() const;
+  void SendParams();
+  uint64_t Tag();
+
+  std::shared_ptr<const AudioClip> clip_;
+  std::shared_ptr<AudioMixer> mixerRef_;  // keeps the asset of group_ alive
+  AudioMixerGroup* group_ = nullptr;
+  VoiceParams params_;
+  VoiceLogTag tag_;
+  int voice_ = -1;
+  uint64_t voiceGeneration_ = 0;
+  mutable State state_ = State::Stopped;
+  int64_t startFrame_ = 0;   // output frame where the current play began
+  int64_t startPos_ = 0;     // clip position at startFrame_
+  int64_t pausedPos_ = 0;
+  int64_t cuePos_ = 0;       // position the next Play starts from
+};
+
+/// Registers the audio component types by name ("AudioSource").
+void RegisterAudioComponents();
+
+}  // namespace platform

@@ -1,0 +1,323 @@
+// The process's mixer service: clock mapping, offline rendering, voice log and recording.
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/audio/audio_internal.h"
+#include "platform/frame.h"
+#include "platform/log.h"
+#include "platform/tween.h"
+
+namespace platform {
+
+namespace {
+bool gAlive = false;
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string JsonEscape(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+const char* KindName(VoiceEventKind k) {
+  switch (k) {
+    case VoiceEventKind::Start: return "start";
+    case VoiceEventKind::Pause: return "pause";
+    case VoiceEventKind::Resume: return "resume";
+    case VoiceEventKind::Stop: return "stop";
+  }
+  return "start";
+}
+}  // namespace
+
+// ---- clock map ----
+
+void AudioClockMap::BeginFrame(double gameTime, int64_t nowFrame) {
+  const bool stoodStill = anchored_ && gameTime == lastGameTime_;
+  const bool keep = anchored_ && !stoodStill && !stopped_;
+  if (!keep) offset_ = nowFrame + lookAhead_ - std::llround(gameTime * kAudioSampleRate);
+  stopped_ = stoodStill;
+  anchored_ = true;
+  lastGameTime_ = gameTime;
+}
+
+int64_t AudioClockMap::FrameFor(double stamp) const { return std::llround(stamp * kAudioSampleRate) + offset_; }
+
+// ---- WAV writer ----
+
+WavWriter::~WavWriter() { Close(); }
+
+bool WavWriter::Open(const std::filesystem::path& file) {
+  Close();
+  file_ = std::fopen(file.string().c_str(), "wb");
+  if (!file_) return false;
+  frames_ = 0;
+  uint8_t h[58] = {};
+  std::memcpy(h, "RIFF", 4);
+  std::memcpy(h + 8, "WAVE", 4);
+  std::memcpy(h + 12, "fmt ", 4);
+  PutU32(h + 16, 18);
+  h[20] = 3;  // IEEE float
+  h[22] = kAudioChannels;
+  PutU32(h + 24, kAudioSampleRate);
+  PutU32(h + 28, kAudioSampleRate * kAudioChannels * 4);
+  h[32] = kAudioChannels * 4;
+  h[34] = 32;
+  std::memcpy(h + 38, "fact", 4);
+  PutU32(h + 42, 4);
+  std::memcpy(h + 50, "data", 4);
+  std::fwrite(h, 1, sizeof h, file_);
+  Sync();
+  return true;
+}
+
+void WavWriter::Append(const float* interleaved, size_t frames) {
+  if (!file_ || frames == 0) return;
+  std::fwrite(interleaved, sizeof(float) * kAudioChannels, frames, file_);
+  frames_ += frames;
+}
+
+void WavWriter::AppendSilence(size_t frames) {
+  static const float zeros[2 * 1024] = {};
+  while (frames > 0) {
+    const size_t n = std::min<size_t>(frames, 1024);
+    Append(zeros, n);
+    frames -= n;
+  }
+}
+
+void WavWriter::Sync() {
+  if (!file_) return;
+  const uint64_t bytes = frames_ * kAudioChannels * 4;
+  uint8_t b[4];
+  const long end = std::ftell(file_);
+  PutU32(b, static_cast<uint32_t>(std::min<uint64_t>(bytes + 50, 0xFFFFFFFFu)));
+  std::fseek(file_, 4, SEEK_SET);
+  std::fwrite(b, 1, 4, file_);
+  PutU32(b, static_cast<uint32_t>(std::min<uint64_t>(frames_, 0xFFFFFFFFu)));
+  std::fseek(file_, 46, SEEK_SET);
+  std::fwrite(b, 1, 4, file_);
+  PutU32(b, static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu)));
+  std::fseek(file_, 54, SEEK_SET);
+  std::fwrite(b, 1, 4, file_);
+  std::fseek(file_, end, SEEK_SET);
+  std::fflush(file_);
+}
+
+void WavWriter::Close() {
+  if (!file_) return;
+  Sync();
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+// ---- engine ----
+
+void AudioEngineImpl::BindMixer(AudioMixer& m) {
+  mixers.push_back(&m);
+  m.Bind(owner->mixer());
+}
+
+void AudioEngineImpl::UnbindMixer(AudioMixer& m) {
+  mixers.erase(std::remove(mixers.begin(), mixers.end(), &m), mixers.end());
+  m.Unbind(owner->mixer());
+}
+
+void AudioEngineImpl::WriteEvent(const VoiceEvent& e) {
+  VoiceLogTag tag;
+  if (auto it = tags.find(e.tag); it != tags.end()) {
+    tag = std::move(it->second);
+    tags.erase(it);
+  }
+  if (listener) listener(e, tag);
+  if (!voiceLog) return;
+  std::fprintf(voiceLog,
+               "{\"frame\": %" PRId64 ", \"stamp\": %.17g, \"event\": \"%s\", \"slot\": %d, \"beat\": \"%s\", "
+               "\"clip\": %d, \"pos\": %" PRId64 "}\n",
+               e.frame, e.stamp, KindName(e.kind), tag.slot, JsonEscape(tag.beat).c_str(), tag.clip, e.pos);
+}
+
+AudioEngine::AudioEngine() : mixer_(std::make_unique<Mixer>()), impl_(std::make_unique<AudioEngineImpl>()) {
+  impl_->owner = this;
+  gAlive = true;
+}
+
+AudioEngine::~AudioEngine() {
+  gAlive = false;
+  StopVoiceLog();
+  StopRecording();
+}
+
+AudioEngine& AudioEngine::Instance() {
+  static AudioEngine engine;
+  return engine;
+}
+
+AudioEngine* AudioEngine::InstanceIfAlive() { return gAlive ? &Instance() : nullptr; }
+
+void AudioEngine::Reset(int64_t startFrame) {
+  for (auto* m : impl_->mixers) m->Unbind(*mixer_);
+  mixer_ = std::make_unique<Mixer>(startFrame);
+  ++generation_;
+  for (auto* m : impl_->mixers) m->Bind(*mixer_);
+  mixer_->SetVoiceEvents(impl_->eventsWanted());
+  mixer_->SetRecording(impl_->wav.isOpen());
+  impl_->tags.clear();
+  map_.Reset();
+  mappedFrame_ = ~0ull;
+  offlineBase_ = startFrame - (Engine::CurrentOrNull() ? std::llround(Time::unscaledTimeAsDouble() * kAudioSampleRate) : 0);
+}
+
+void AudioEngine::Attach(AudioDriveMode mode) {
+  mode_ = mode;
+  attached_ = true;
+  map_.SetLookAhead(mode == AudioDriveMode::Device ? kDeviceLookAhead : 0);
+  map_.Reset();
+  mappedFrame_ = ~0ull;
+  const double wall = Engine::CurrentOrNull() ? Time::unscaledTimeAsDouble() : 0.0;
+  offlineBase_ = mixer_->clock() - std::llround(wall * kAudioSampleRate);
+}
+
+void AudioEngine::Detach() { attached_ = false; }
+
+void AudioEngine::BeginFrame() {
+  if (!Engine::CurrentOrNull()) return;
+  const uint64_t frame = Time::frameCount();
+  if (frame == mappedFrame_) return;
+  mappedFrame_ = frame;
+  const int64_t now = mode_ == AudioDriveMode::Offline
+                          ? offlineBase_ + std::llround(Time::unscaledTimeAsDouble() * kAudioSampleRate)
+                          : mixer_->clock();
+  map_.BeginFrame(Time::timeAsDouble(), now);
+}
+
+int64_t AudioEngine::FrameFor(double stamp) {
+  BeginFrame();
+  return map_.FrameFor(stamp);
+}
+
+int64_t AudioEngine::NowFrame() { return FrameFor(Engine::CurrentOrNull() ? Tweens::StampTime() : 0.0); }
+
+void AudioEngine::EndFrame() {
+  BeginFrame();
+  if (mode_ == AudioDriveMode::Offline && attached_ && Engine::CurrentOrNull()) {
+    const int64_t target = offlineBase_ + std::llround(Time::unscaledTimeAsDouble() * kAudioSampleRate);
+    auto& buf = impl_->scratch;
+    constexpr int kBlock = 4096;
+    buf.resize(2 * kBlock);
+    for (int64_t left = target - mixer_->clock(); left > 0;) {
+      const int n = static_cast<int>(std::min<int64_t>(left, kBlock));
+      mixer_->Render(buf.data(), n);
+      left -= n;
+      // Keep the recording ring from filling during a long offline step.
+      if (impl_->wav.isOpen() && left > 0) mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
+    }
+  }
+  mixer_->Collect([this](const VoiceEvent& e) { impl_->WriteEvent(e); });
+  if (impl_->voiceLog) std::fflush(impl_->voiceLog);
+  if (impl_->wav.isOpen()) {
+    const int64_t lost = mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
+    if (lost > 0) {
+      // Frames the ring could not hold are written as silence so the file keeps its timing.
+      impl_->wav.AppendSilence(static_cast<size_t>(lost));
+      impl_->recordLost += lost;
+    }
+    impl_->wav.Sync();
+  }
+  if (mixer_->droppedCommands() != impl_->droppedReported) {
+    Log::Error("audio: command queue full, " + std::to_string(mixer_->droppedCommands() - impl_->droppedReported) +
+               " commands dropped");
+    impl_->droppedReported = mixer_->droppedCommands();
+  }
+}
+
+bool AudioEngine::StartVoiceLog(const std::filesystem::path& file) {
+  StopVoiceLog();
+  impl_->voiceLog = std::fopen(file.string().c_str(), "w");
+  if (!impl_->voiceLog) {
+    Log::Error("audio: cannot open the voice log " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  mixer_->SetVoiceEvents(true);
+  return true;
+}
+
+void AudioEngine::StopVoiceLog() {
+  if (!impl_->voiceLog) return;
+  mixer_->Collect([this](const VoiceEvent& e) { impl_->WriteEvent(e); });
+  std::fclose(impl_->voiceLog);
+  impl_->voiceLog = nullptr;
+  mixer_->SetVoiceEvents(impl_->eventsWanted());
+}
+
+void AudioEngine::SetVoiceListener(std::function<void(const VoiceEvent&, const VoiceLogTag&)> listener) {
+  impl_->listener = std::move(listener);
+  mixer_->SetVoiceEvents(impl_->eventsWanted());
+}
+
+bool AudioEngine::StartRecording(const std::filesystem::path& file) {
+  StopRecording();
+  if (!impl_->wav.Open(file)) {
+    Log::Error("audio: cannot open the recording " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  mixer_->DrainRecorded({});
+  mixer_->SetRecording(true);
+  return true;
+}
+
+void AudioEngine::StopRecording() {
+  if (!impl_->wav.isOpen()) return;
+  mixer_->SetRecording(false);
+  mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
+  impl_->wav.Close();
+  if (impl_->recordLost > 0)
+    Log::Error("audio: the recording missed " + std::to_string(impl_->recordLost) + " frames (written as silence)");
+  impl_->recordLost = 0;
+}
+
+bool AudioEngine::recording() const { return impl_->wav.isOpen(); }
+
+uint64_t AudioEngine::RegisterTag(const VoiceLogTag& tag) {
+  if (!impl_->eventsWanted()) return 0;
+  const uint64_t id = impl_->nextTag++;
+  impl_->tags.emplace(id, tag);
+  return id;
+}
+
+// ---- system ----
+
+AudioSystem::AudioSystem(AudioDriveMode mode) { AudioEngine::Instance().Attach(mode); }
+
+AudioSystem::~AudioSystem() {
+  if (auto* e = AudioEngine::InstanceIfAlive()) e->Detach();
+}
+
+void AudioSystem::OnInput() { AudioEngine::Instance().BeginFrame(); }
+
+void AudioSystem::OnFrameEnd() { AudioEngine::Instance().EndFrame(); }
+
+}  // namespace platform

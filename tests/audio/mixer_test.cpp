@@ -1,0 +1,235 @@
+// The mixer on its own: sample positions, late commands, fades, limiter, groups, clip lifetime.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_test_util.h"
+#include "platform/audio.h"
+
+using namespace platform;
+using audio_test::FirstNonZero;
+using audio_test::MakeClip;
+using audio_test::RampClip;
+using audio_test::RenderLeft;
+
+namespace {
+
+std::vector<VoiceEvent> Events(Mixer& m) {
+  std::vector<VoiceEvent> out;
+  m.Collect([&](const VoiceEvent& e) { out.push_back(e); });
+  return out;
+}
+
+auto Constant(float v, int64_t frames) {
+  return MakeClip(frames, [v](int64_t) { return v; });
+}
+
+float MaxStep(const std::vector<float>& v, size_t from, size_t to) {
+  float m = 0;
+  for (size_t i = from + 1; i < to; ++i) m = std::max(m, std::fabs(v[i] - v[i - 1]));
+  return m;
+}
+
+}  // namespace
+
+struct StampCase {
+  double stamp;
+  int64_t frame;
+};
+
+TEST(Mixer, StampStartsOnTheSampleOfItsTime) {
+  const StampCase cases[] = {
+      {0.25, 12000},
+      {1.0 / 3.0, 16000},
+      {7.00001, 336000},
+      {44739.25, 2147484000},   // above 2^31 frames
+      {90000.5, 4320024000},
+  };
+  auto clip = RampClip(4000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    AudioClockMap map(0);
+    map.BeginFrame(0.0, 0);
+    ASSERT_EQ(map.FrameFor(c.stamp), c.frame);
+    Mixer m(c.frame - 1000);
+    m.SetVoiceEvents(true);
+    const int v = m.AllocateVoice();
+    m.Start(v, map.FrameFor(c.stamp), c.stamp, clip, 0, {}, false, 7);
+    auto left = RenderLeft(m, 3000, 256);
+    EXPECT_EQ(FirstNonZero(left), 1000);
+    EXPECT_EQ(left[1000], clip->data()[0]);
+    auto ev = Events(m);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].frame, c.frame);
+    EXPECT_EQ(ev[0].pos, 0);
+    EXPECT_EQ(ev[0].stamp, c.stamp);
+    EXPECT_EQ(ev[0].tag, 7u);
+  }
+}
+
+TEST(Mixer, LateStartIsAdvancedByItsLatenessAndStaysOnTheGrid) {
+  auto clip = RampClip(20000);
+  Mixer onTime, late;
+  onTime.Start(onTime.AllocateVoice(), 1000, 0, clip, 0, {}, false);
+  auto a = RenderLeft(onTime, 4000);
+  late.SetVoiceEvents(true);
+  auto b = RenderLeft(late, 1500);
+  late.Start(late.AllocateVoice(), 1000, 0, clip, 0, {}, false);
+  auto rest = RenderLeft(late, 2500);
+  b.insert(b.end(), rest.begin(), rest.end());
+  auto ev = Events(late);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].frame, 1500);
+  EXPECT_EQ(ev[0].pos, 500);
+  // After the short fade-in the late voice is sample for sample the on-time one.
+  for (int i = 1500 + Mixer::kFadeFrames; i < 4000; ++i) ASSERT_EQ(b[i], a[i]) << i;
+  EXPECT_EQ(FirstNonZero(b), 1500);
+}
+
+TEST(Mixer, SeekAndPlayJoinsAtTheExactClipPosition) {
+  auto clip = RampClip(30000);
+  Mixer m;
+  m.SetVoiceEvents(true);
+  m.Start(m.AllocateVoice(), 480, 0.01, clip, 12345, {}, false);
+  auto left = RenderLeft(m, 3000);
+  EXPECT_EQ(FirstNonZero(left), 480);
+  for (int k = Mixer::kFadeFrames; k < 2000; ++k) ASSERT_EQ(left[480 + k], clip->data()[2 * (12345 + k)]) << k;
+  auto ev = Events(m);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].pos, 12345);
+  EXPECT_EQ(ev[0].frame, 480);
+}
+
+TEST(Mixer, RestartOnOneSampleCrossFadesWithoutAClick) {
+  Mixer m;
+  const int v = m.AllocateVoice();
+  auto ramp = RampClip(10000);
+  m.Start(v, 0, 0, Constant(0.5f, 10000), 0, {}, false);
+  m.Start(v, 2000, 0, ramp, 0, {}, false);
+  auto left = RenderLeft(m, 4000);
+  EXPECT_EQ(left[1999], 0.5f);
+  EXPECT_LT(MaxStep(left, 1990, 2200), 0.5f / Mixer::kFadeFrames + 1e-4f);
+  for (int k = Mixer::kFadeFrames; k < 2000; ++k) ASSERT_EQ(left[2000 + k], ramp->data()[2 * k]) << k;
+}
+
+TEST(Mixer, StopAndPauseFadeOutAndReportThePosition) {
+  for (bool pause : {false, true}) {
+    Mixer m;
+    m.SetVoiceEvents(true);
+    const int v = m.AllocateVoice();
+    m.Start(v, 100, 0, Constant(0.5f, 10000), 0, {}, false);
+    if (pause) {
+      m.Pause(v, 1100, 0);
+    } else {
+      m.Stop(v, 1100, 0);
+    }
+    auto left = RenderLeft(m, 3000);
+    EXPECT_EQ(left[1099], 0.5f);
+    EXPECT_LT(left[1100], 0.5f);
+    EXPECT_GT(left[1100], 0.f);
+    EXPECT_EQ(left[1100 + Mixer::kFadeFrames], 0.f);
+    EXPECT_LT(MaxStep(left, 1090, 1300), 0.5f / Mixer::kFadeFrames + 1e-4f);
+    auto ev = Events(m);
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[1].kind, pause ? VoiceEventKind::Pause : VoiceEventKind::Stop);
+    EXPECT_EQ(ev[1].frame, 1100);
+    EXPECT_EQ(ev[1].pos, 1000);
+  }
+}
+
+TEST(Mixer, CommandsOfOneVoiceKeepTheirOrderWhateverTheirStamps) {
+  // A stop stamped earlier than the play issued before it must not leave the voice playing.
+  Mixer m;
+  const int v = m.AllocateVoice();
+  m.Start(v, 2000, 0, Constant(0.5f, 10000), 0, {}, false);
+  m.Stop(v, 1000, 0);
+  auto left = RenderLeft(m, 4000);
+  EXPECT_EQ(FirstNonZero(left), -1);
+}
+
+TEST(Mixer, LoopingVoiceWrapsSeamlessly) {
+  auto clip = RampClip(1000);
+  Mixer m;
+  VoiceParams p;
+  p.loop = true;
+  m.Start(m.AllocateVoice(), 0, 0, clip, 0, p, false);
+  auto left = RenderLeft(m, 3500, 333);
+  for (int i = 0; i < 3500; ++i) ASSERT_EQ(left[i], clip->data()[2 * (i % 1000)]) << i;
+}
+
+TEST(Mixer, LimiterKeepsAFullStageBelowFullScaleAndLeavesQuietMixesUntouched) {
+  auto sine = MakeClip(48000, [](int64_t i) { return static_cast<float>(std::sin(i * 2 * M_PI * 220 / 48000)); });
+  Mixer full;
+  for (int i = 0; i < 12; ++i) full.Start(full.AllocateVoice(), 0, 0, sine, 0, {}, false);
+  auto loud = RenderLeft(full, 48000);
+  float peak = 0;
+  for (float s : loud) peak = std::max(peak, std::fabs(s));
+  EXPECT_LE(peak, 0.9500001f);
+  EXPECT_GT(peak, 0.9f);
+
+  auto quiet = MakeClip(48000, [](int64_t i) { return 0.4f * static_cast<float>(std::sin(i * 0.01)); });
+  Mixer m;
+  m.Start(m.AllocateVoice(), 0, 0, quiet, 0, {}, false);
+  auto out = RenderLeft(m, 48000);
+  for (int i = 0; i < 48000; ++i) ASSERT_EQ(out[i], quiet->data()[2 * i]) << i;
+}
+
+TEST(Mixer, GroupVolumesAreDecibelsRampedAndNested) {
+  Mixer m;
+  const int master = m.AllocateGroup(0);
+  const int music = m.AllocateGroup(master);
+  m.SetGroupVolume(master, -6.0206f, false);
+  VoiceParams p;
+  p.group = music;
+  m.Start(m.AllocateVoice(), 0, 0, Constant(0.8f, 48000), 0, p, false);
+  auto before = RenderLeft(m, 1000);
+  EXPECT_NEAR(before[500], 0.4f, 1e-5f);
+  m.SetGroupVolume(music, -20.f);
+  auto ramp = RenderLeft(m, 1000);
+  // A ramp ends within one 64-frame block after kRampFrames.
+  EXPECT_NEAR(ramp[Mixer::kRampFrames + 64], 0.04f, 1e-5f);
+  for (int i = 1; i < Mixer::kRampFrames; ++i) ASSERT_LE(ramp[i], ramp[i - 1]) << i;
+  EXPECT_LT(MaxStep(ramp, 0, 400), 0.01f);
+  m.SetGroupVolume(music, -90.f);
+  auto off = RenderLeft(m, 1000);
+  EXPECT_EQ(off[Mixer::kRampFrames + 64], 0.f);
+}
+
+TEST(Mixer, ClipsAreReleasedOnlyOnceTheAudioSideNoLongerReadsThem) {
+  Mixer m;
+  const int v = m.AllocateVoice();
+  std::weak_ptr<const AudioClip> weak;
+  {
+    auto clip = Constant(0.1f, 48000);
+    weak = clip;
+    m.Start(v, 100, 0, clip, 0, {}, false);
+  }
+  m.Collect();
+  EXPECT_FALSE(weak.expired());  // queued, not yet seen by the audio side
+  RenderLeft(m, 1000);
+  m.Collect();
+  EXPECT_FALSE(weak.expired());  // playing
+  m.Stop(v, 1950, 0);
+  RenderLeft(m, 1000);
+  m.Collect();
+  EXPECT_FALSE(weak.expired());  // its fading tail still reads it
+  RenderLeft(m, 1000);
+  m.Collect();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(Mixer, RecordingGetsExactlyTheRenderedFrames) {
+  Mixer m;
+  m.SetRecording(true);
+  auto clip = RampClip(5000);
+  m.Start(m.AllocateVoice(), 10, 0, clip, 0, {}, false);
+  std::vector<float> rendered, recorded;
+  std::vector<float> buf(2 * 700);
+  for (int i = 0; i < 10; ++i) {
+    m.Render(buf.data(), 700);
+    rendered.insert(rendered.end(), buf.begin(), buf.end());
+  }
+  const int64_t lost = m.DrainRecorded([&](const float* p, size_t frames) { recorded.insert(recorded.end(), p, p + 2 * frames); });
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(recorded, rendered);
+}
