@@ -2,17 +2,28 @@
 // Clocks, frame routines and the order of one frame.
 //
 // One frame, in this order (Engine::Step):
-//   1. clocks advance (game clock by dt * timeScale, wall clock by dt);
+//   1. clocks advance (game clock by dt * timeScale, wall clock by dt), frameCount + 1;
 //   2. posted main-thread work runs (callbacks from other threads);
-//   3. input is read and pointer events are dispatched (UI first, then 2D colliders);
+//   3. input is read and pointer events are dispatched (UI first, then 2D colliders)
+//      (EngineSystem::OnInput);
 //   4. OnFirstFrame of components that have not started;
 //   5. OnUpdate of active components;
 //   6. frame routines whose waits are over;
 //   7. tweens (game clock, then wall clock);
-//   8. wall-clock delayed actions;
-//   9. render;
+//   8. wall-clock delayed actions; then EngineSystem::OnLateUpdate;
+//   9. render (EngineSystem::OnRender);
 //  10. routines waiting for the end of the frame;
-//  11. deferred destroys.
+//  11. deferred destroys and component removals; then EngineSystem::OnFrameEnd.
+//
+// Work queued during a step for an earlier step (a post, a routine wait, a new component)
+// runs in the next frame. A wait never ends in the frame it began: WaitForSeconds(0) and
+// NextFrame end in the next frame's step 6; WaitForEndOfFrame ends in step 10 of the frame it
+// began in (of the next frame when it began in step 10). A timed wait of s seconds begun at
+// clock t ends in the first later frame whose clock is >= t + s.
+//
+// Every hook, routine step, tween callback, posted work and delayed action runs behind a
+// guard: an exception is written to the log as an error line naming where it came from, the
+// routine or tween that threw ends, and the frame goes on.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -25,7 +36,8 @@ namespace platform {
 class Component;
 class AsyncOperation;
 
-/// The engine's clocks. Game time is scaled and stands still at time scale 0.
+/// The engine's clocks (of Engine::Current(); zero when there is none). Game time is scaled and
+/// stands still at time scale 0. Both are kept in double precision; a frame reads one value.
 class Time {
  public:
   static double timeAsDouble();       ///< game clock, seconds
@@ -36,7 +48,9 @@ class Time {
   static float unscaledDeltaTime();
   static float realtimeSinceStartup() { return unscaledTime(); }
   static float timeScale();
+  /// Takes effect from the next frame's step 1; negative values count as 0.
   static void SetTimeScale(float s);
+  /// Frames stepped so far; the first Step is frame 1.
   static uint64_t frameCount();
 };
 
@@ -98,13 +112,17 @@ struct RoutineHandle {
 };
 
 /// Starts a routine hosted by `host`: it runs synchronously up to its first wait. The host
-/// stops it when deactivated or destroyed. A routine on an inactive host is not started.
+/// stops it when deactivated (OnDeactivate, also by SetEnabled(false)) or destroyed (from the
+/// Destroy call on, it is no longer resumed). A
+/// routine on a host that is not active in the hierarchy is not started (logged; null handle).
+/// A routine stopped while it runs ends at its next wait.
 RoutineHandle StartRoutine(Component& host, Routine routine);
 void StopRoutine(RoutineHandle handle);
 void StopAllRoutines(Component& host);
 bool IsRoutineRunning(RoutineHandle handle);
 
 /// Work posted from any thread; it runs on the main thread during the next frame (step 2).
+/// From a thread with no engine of its own it goes to the most recently created live engine.
 void PostToMainThread(std::function<void()> work);
 
 /// A wall-clock delayed action (frame step 8); zero or negative delay runs in the next frame.

@@ -91,6 +91,13 @@ class Transform {
 
 /// A component: a script part attached to one object. Hooks run in the order documented in
 /// frame.h; OnCreate and OnActivate run synchronously inside instantiation or activation.
+///
+/// Lifecycle: OnCreate once, the first time the object is active in the hierarchy (inside
+/// AddComponent, Instantiate or SetActive); OnActivate every time it becomes active and enabled,
+/// right after OnCreate the first time; OnFirstFrame once, at frame step 4 before its first
+/// OnUpdate; OnUpdate at step 5 while active; OnDeactivate when it stops being active (its
+/// routines are stopped right after); OnDestroyed once at the teardown, only if OnCreate ran.
+/// An exception escaping a hook is logged with the hook and the object's name; the frame goes on.
 class Component {
  public:
   virtual ~Component();
@@ -121,6 +128,7 @@ class Component {
   friend class World;
   GameObject* owner_ = nullptr;
   uint64_t serial_ = 0;
+  uint32_t liveIndex_ = 0;  // position in World::live_
   bool enabled_ = true;
   bool created_ = false;
   bool active_ = false;  // OnActivate ran and OnDeactivate has not
@@ -128,18 +136,23 @@ class Component {
   bool removing_ = false;
 };
 
-/// A scene object.
+/// A scene object. Made by World::CreateObject or Instantiate, owned by the World.
 class GameObject {
  public:
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
   ObjectId id() const { return id_; }
   const std::string& name() const { return name_; }
   void SetName(std::string n) { name_ = std::move(n); }
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  /// Active itself and every parent active.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   /// Activating runs OnCreate (first time) and OnActivate of the subtree inside the call;
   /// deactivating runs OnDeactivate and stops the routines of the subtree's components.
   void SetActive(bool on);
-  /// Marked for destruction at the end of the frame.
+  /// Marked for destruction at the end of the frame (it gets no more updates).
   bool IsDestroying() const { return destroying_; }
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
@@ -182,21 +195,23 @@ class GameObject {
       if (auto* child = Lookup(id)) child->GetComponentsInChildren(out, includeInactive);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  /// Removes a component at the end of the frame (OnDeactivate, OnDestroyed first).
+  /// Removes a component at the end of the frame (OnDeactivate, OnDestroyed first). From the
+  /// call on, GetComponent and component refs no longer see it.
   void RemoveComponent(Component& c);
   World& world() const { return *world_; }
 
  private:
   friend class World;
   friend class Transform;
+  GameObject() = default;
   void Attach(std::unique_ptr<Component> c);
-  static GameObject* Lookup(ObjectId id);
-  void PropagateActivation(bool becameActive);
+  GameObject* Lookup(ObjectId id) const;
 
   World* world_ = nullptr;
   ObjectId id_{};
   std::string name_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // cached; kept by World::RefreshActivation
   bool destroying_ = false;
   bool dontDestroyOnLoad_ = false;
   int sceneIndex_ = 0;
@@ -227,10 +242,12 @@ class ComponentRef {
   uint64_t serial_ = 0;
 };
 
-/// The scene storage of one engine. There is one current world (World::Current()).
+/// The scene storage of one engine. There is one current world per thread (World::Current()):
+/// the most recently constructed one still alive.
 class World {
  public:
   World();
+  /// Tears every object down (OnDeactivate, OnDestroyed) before freeing it.
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -242,34 +259,43 @@ class World {
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
   /// The object, or nullptr once it has been destroyed (also after slot reuse).
   GameObject* Get(ObjectId id) const;
+  /// The component, or nullptr once its object is gone or it was removed (RemoveComponent).
   Component* GetComponentBySerial(ObjectId id, uint64_t serial) const;
   /// Marks the object and its subtree; the teardown runs at the end of the frame.
   void Destroy(GameObject& obj);
   void Destroy(ObjectId id);
-  /// First active object with this exact name, searching every loaded object.
+  /// First object active in the hierarchy and not marked for destruction with this exact name,
+  /// searching every loaded object depth first, roots in order.
   GameObject* Find(std::string_view name) const;
   /// Top-level objects in creation order.
   std::vector<GameObject*> Roots() const;
   size_t ObjectCount() const;
 
-  /// Runs every queued teardown: OnDeactivate, then OnDestroyed, children before parent.
+  /// Runs every queued teardown and component removal: OnDeactivate, then OnDestroyed, children
+  /// before parent; then frees the objects (their ids answer "gone"). Frame step 11. Does
+  /// nothing when called while the world walks its components (from a hook in step 4 or 5).
   void FlushDestroys();
-  /// Calls OnFirstFrame of components that have not started, then OnUpdate of active ones.
+  /// Frame step 4: OnFirstFrame of active components that have not started.
   void RunFirstFrames();
+  /// Frame step 5: OnUpdate of active, started components. Components added during the walk
+  /// wait for the next frame.
   void RunUpdates();
   /// Destroys every object not marked to survive scene loads (queued, like Destroy).
   void DestroySceneObjects();
 
-  /// Called by components on activation changes; the frame loop uses these lists.
-  void OnComponentAttached(Component& c);
-
  private:
   friend class GameObject;
   friend class Transform;
+  friend class Component;
   struct Slot {
     std::unique_ptr<GameObject> object;
     uint32_t generation = 1;
   };
+  void OnComponentAttached(Component& c);
+  /// Recomputes activeInHierarchy of obj's subtree and runs the hooks of what changed.
+  void RefreshActivation(GameObject& obj);
+  void ActivateComponent(Component& c);
+  void DeactivateComponent(Component& c);
   void TearDown(GameObject& obj);
   void Free(GameObject& obj);
 
@@ -278,9 +304,11 @@ class World {
   std::vector<ObjectId> roots_;
   std::vector<ObjectId> destroyQueue_;
   std::vector<std::pair<ObjectId, uint64_t>> componentRemovals_;
-  std::vector<Component*> live_;    // every attached component, in attach order
+  std::vector<Component*> live_;    // every attached component, in attach order; null = freed
   bool liveDirty_ = false;
-  uint64_t nextSerial_ = 1;
+  bool rootsDirty_ = false;
+  int walking_ = 0;                 // > 0 while live_ is walked: frees are deferred
+  bool flushing_ = false;
   World* previous_ = nullptr;
 };
 

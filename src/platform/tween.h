@@ -5,7 +5,16 @@
 // A tween of duration d started at time T with infinite loops completes at T + k*d for k = 1,
 // 2, ...; each completion runs in the first frame whose clock has reached its due time, in
 // order, so one long frame spanning several periods runs every missed completion. A late
-// frame never moves later due times.
+// frame never moves later due times. Due times are computed as start + k*d in double, never
+// accumulated.
+//
+// In one frame a tween runs, for each completion due: value set to its end, the DelayedCall
+// callback, OnStepComplete (and, on the last loop, OnUpdate before them and OnComplete, OnKill
+// after them); then, if it still runs, the value for the frame's time and OnUpdate.
+// A tween never advances in the frame it was created in (DelayedCall(0) runs next frame).
+// A tween created while a completion on the same clock runs starts at that completion's due
+// time, not at the frame's time, so chains and loops started from loops stay on the grid.
+// Tweens, their callbacks and their handles are main-thread only. The default ease is OutQuad.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,22 +35,25 @@ class Tween {
   uint64_t id() const { return id_; }
   bool IsActive() const;
   explicit operator bool() const { return IsActive(); }
-  /// Stops the tween; with complete=true its completion runs first (the value jumps to its end).
+  /// Stops the tween; with complete=true its completion runs first (the value jumps to its end,
+  /// then the callback, OnStepComplete and OnComplete run, outside any due time). OnKill runs
+  /// whenever a tween ends. Called from the tween's own callbacks, complete is ignored.
   void Kill(bool complete = false);
-  /// -1 loops forever; n plays n times in all.
+  /// -1 loops forever (restart loops); n plays n times in all (0 counts as 1).
   Tween& SetLoops(int loops);
   Tween& SetEase(Ease e);
   Tween& SetDelay(float seconds);
-  /// The duration becomes a speed in units per second (move tweens).
+  /// The duration becomes a speed in units per second (move tweens); the duration is set when
+  /// the tween starts, from the distance it then has to go.
   Tween& SetSpeedBased(bool on = true);
   /// Runs on the wall clock instead of the game clock.
   Tween& SetUpdate(bool ignoreTimeScale);
   Tween& SetTarget(const void* target);
-  /// Called when the whole tween completes (never for infinite loops).
+  /// Called when the whole tween completes (for infinite loops only through Kill(true)).
   Tween& OnComplete(std::function<void()> fn);
   /// Called at the end of every loop, including the last.
   Tween& OnStepComplete(std::function<void()> fn);
-  /// Called every frame the tween advances.
+  /// Called every frame the tween advances (not during its delay).
   Tween& OnUpdate(std::function<void()> fn);
   Tween& OnKill(std::function<void()> fn);
   float Elapsed() const;   ///< time into the current loop
@@ -61,7 +73,8 @@ Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeSc
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
 /// Calls `onValue` with values from `from` to `to` over `duration` seconds.
 Tween Virtual(float from, float to, float duration, std::function<void(float)> onValue);
-/// Moves the transform's world position to `end`.
+/// Moves the transform's world position to `end` (start taken when the tween starts). The
+/// target is the transform; the tween ends quietly if its object is destroyed.
 Tween Move(Transform& transform, Vec3 end, float duration);
 /// Scales the transform's local scale to `end`.
 Tween Scale(Transform& transform, Vec3 end, float duration);
