@@ -57,10 +57,10 @@ class Builder {
     t.rect = node.rect;
     go.layer = node.layer;
     go.tag = node.tag;
-    for (const auto& spec : node.components) {
-      Component& c = spec.factory(go);
-      if (!spec.enabled) c.SetEnabled(false);
-      templates::JsonFields fields(spec.fields, prefab_.path() + ": object \"" + node.displayPath + "\", component \"" + spec.type + "\"");
+    for (const auto& desc : node.components) {
+      Component& c = desc.factory(go);
+      if (!desc.enabled) c.SetEnabled(false);
+      templates::JsonFields fields(desc.fields, prefab_.path() + ": object \"" + node.displayPath + "\", component \"" + desc.type + "\"");
       c.Deserialize(fields);
       for (auto& ref : fields.references()) refs_.push_back(std::move(ref));
     }

@@ -15,7 +15,7 @@ namespace platform {
 /// One authored object of a template. Values are validated at parse time, so instantiating
 /// a node cannot fail on the data.
 struct Prefab::Node {
-  struct ComponentSpec {
+  struct ComponentDesc {
     std::string type;
     ComponentRegistry::Factory factory;
     bool enabled = true;
@@ -34,7 +34,7 @@ struct Prefab::Node {
   bool isRect = false;
   RectLayout rect;
   bool onlyNameAndChildren = true;  // what a scene's root may carry
-  std::vector<ComponentSpec> components;
+  std::vector<ComponentDesc> components;
   std::vector<std::unique_ptr<Node>> children;
 };
 

@@ -211,26 +211,26 @@ class Parser {
     if (!entry.is_object()) Fail(n.displayPath, at + ": " + Expected("an object", entry));
     auto type = entry.find("type");
     if (type == entry.end() || !type->is_string()) Fail(n.displayPath, at + ": missing \"type\"");
-    Prefab::Node::ComponentSpec spec;
-    spec.type = type->get<std::string>();
+    Prefab::Node::ComponentDesc desc;
+    desc.type = type->get<std::string>();
     const auto& registry = ComponentRegistry::Instance();
-    const auto* factory = registry.FindFactory(spec.type);
-    const auto* maker = registry.FindMaker(spec.type);
-    if (!factory || !maker) Fail(n.displayPath, "unknown component type " + Quote(spec.type));
-    spec.factory = *factory;
-    spec.fields = json::object();
+    const auto* factory = registry.FindFactory(desc.type);
+    const auto* maker = registry.FindMaker(desc.type);
+    if (!factory || !maker) Fail(n.displayPath, "unknown component type " + Quote(desc.type));
+    desc.factory = *factory;
+    desc.fields = json::object();
     for (auto it = entry.begin(); it != entry.end(); ++it) {
       if (it.key() == "type") continue;
       if (it.key() == "enabled") {
-        if (!it.value().is_boolean()) Fail(n.displayPath, at + " (" + spec.type + "): key \"enabled\": " + Expected("a bool", it.value()));
-        spec.enabled = it.value().get<bool>();
+        if (!it.value().is_boolean()) Fail(n.displayPath, at + " (" + desc.type + "): key \"enabled\": " + Expected("a bool", it.value()));
+        desc.enabled = it.value().get<bool>();
         continue;
       }
-      spec.fields[it.key()] = it.value();
+      desc.fields[it.key()] = it.value();
     }
 
     // The dry run: a detached instance reads the entry; nothing is attached, so no hook runs.
-    JsonFields fields(spec.fields, file_ + ": object " + Quote(n.displayPath) + ", component " + Quote(spec.type));
+    JsonFields fields(desc.fields, file_ + ": object " + Quote(n.displayPath) + ", component " + Quote(desc.type));
     std::unique_ptr<platform::Component> scratch = (*maker)();
     try {
       scratch->Deserialize(fields);
@@ -242,7 +242,7 @@ class Parser {
     fields.CheckAllRead();
     for (const auto& ref : fields.references())
       if (!ref.isNull) refs_.push_back({fields.Where(), ref.field, ref.path});
-    n.components.push_back(std::move(spec));
+    n.components.push_back(std::move(desc));
   }
 
   std::string file_;
