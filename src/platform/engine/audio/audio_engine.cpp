@@ -154,10 +154,14 @@ void AudioEngineImpl::WriteEvent(const VoiceEvent& e) {
   }
   if (listener) listener(e, tag);
   if (!voiceLog) return;
+  // The shortest of 15 or 17 digits that reads back as the same double.
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%.15g", e.stamp);
+  if (std::strtod(stamp, nullptr) != e.stamp) std::snprintf(stamp, sizeof stamp, "%.17g", e.stamp);
   std::fprintf(voiceLog,
-               "{\"frame\": %" PRId64 ", \"stamp\": %.17g, \"event\": \"%s\", \"slot\": %d, \"beat\": \"%s\", "
+               "{\"frame\": %" PRId64 ", \"stamp\": %s, \"event\": \"%s\", \"slot\": %d, \"beat\": \"%s\", "
                "\"clip\": %d, \"pos\": %" PRId64 "}\n",
-               e.frame, e.stamp, KindName(e.kind), tag.slot, JsonEscape(tag.beat).c_str(), tag.clip, e.pos);
+               e.frame, stamp, KindName(e.kind), tag.slot, JsonEscape(tag.beat).c_str(), tag.clip, e.pos);
 }
 
 AudioEngine::AudioEngine() : mixer_(std::make_unique<Mixer>()), impl_(std::make_unique<AudioEngineImpl>()) {

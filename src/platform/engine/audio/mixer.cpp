@@ -285,6 +285,15 @@ struct Mixer::State {
     }
   }
 
+  // A start, pause or stop followed on the same sample by another one for its voice has no
+  // effect and is not performed (a seek then a play, a stop then a play).
+  bool Superseded(const MixerCommand& c) const {
+    if (c.type != MixerCommand::Start && c.type != MixerCommand::Pause && c.type != MixerCommand::Stop) return false;
+    for (auto it = pending.rbegin(); it != pending.rend() && it->due <= clock; ++it)
+      if (it->target == c.target && it->type != MixerCommand::Params && it->type != MixerCommand::GroupSet) return true;
+    return false;
+  }
+
   void MixChunk(float* out, int n) {
     std::memset(out, 0, sizeof(float) * 2 * n);
     // Own gains first, then products along the parent chain (in a second array pass).
@@ -522,7 +531,7 @@ void Mixer::Render(float* out, int frames) noexcept {
     while (!s.pending.empty() && s.pending.back().due <= s.clock) {
       const MixerCommand c = s.pending.back();
       s.pending.pop_back();
-      s.Apply(c);
+      if (!s.Superseded(c)) s.Apply(c);
     }
     int n = std::min(frames - done, kChunk);
     if (!s.pending.empty()) n = static_cast<int>(std::min<int64_t>(n, s.pending.back().due - s.clock));
