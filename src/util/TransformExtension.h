@@ -16,6 +16,29 @@ class TransformExtension {
   static platform::Transform* FindParentRecursive(const platform::Transform& trChild, std::string_view objectname);
   /// Destroys the object of every child of `origin`, last child first (at the end of the frame).
   static void ClearChilds(const platform::Transform& origin);
+
+  // Component changes: a NaN argument keeps that component as it is.
+
+  /// World position.
+  static void ChangePosition(platform::Transform& tr, float newX, float newY, float newZ);
+  /// Local position.
+  static void ChangeLocalPosition(platform::Transform& tr, float newX, float newY, float newZ);
+  /// Local scale.
+  static void ChangeLocalScale(platform::Transform& tr, float newX, float newY, float newZ);
+  /// World rotation from Euler angles in degrees (the 2D transform turns about z only; x and y
+  /// are kept as local angles).
+  static void ChangeEulerAngle(platform::Transform& tr, float newX, float newY, float newZ);
+  /// Local rotation from Euler angles in degrees.
+  static void ChangeLocalEulerAngle(platform::Transform& tr, float newX, float newY, float newZ);
+  /// World scale: each given component divided by the parent's world scale on that axis.
+  static void ChangeWorldScale(platform::Transform& tr, float newX, float newY, float newZ);
+  /// Turns the node about z so that its right axis points at `target` in the x-y plane; a
+  /// target closer than 1e-5 leaves no direction and the rotation becomes 0.
+  static void LookAtPivotX(platform::Transform& tr, platform::Vec2 target);
+  /// The same with a 3D target (its z is ignored by the 2D transform).
+  static void LookAtPivotX(platform::Transform& tr, platform::Vec3 target);
+  /// Turns the node about z so that its up axis points at `target`.
+  static void LookAtPivotY(platform::Transform& tr, platform::Vec3 target);
 };
 
 }  // namespace VantorFramework

@@ -57,7 +57,10 @@ class NotificationMgrTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  void WriteTable(const std::string& text) { std::ofstream(root_ / "assets" / "dataNotification.csv") << text; }
+  void WriteTable(const std::string& text) {
+    std::ofstream(root_ / "assets" / "dataNotification.csv") << text;
+    platform::Resources::ClearCache();
+  }
   fs::path StateFile() const { return root_ / "data" / "notifications.json"; }
 
   // One application start: a fresh service on the same file, the manager, a few frames.

@@ -82,6 +82,8 @@ class ServerMgrTest : public ::testing::Test {
       res.status = ok ? 200 : 400;
       res.set_content(ok ? "stored" : "bad form", "text/plain");
     });
+    // One request per connection, so stopping the server never waits out an idle keep-alive.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
