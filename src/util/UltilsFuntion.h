@@ -4,10 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "util/UltilsToolbox.h"
+
 namespace VantorFramework {
 
-/// Static helpers shared by every subsystem; no state.
-class UltilsFuntion {
+/// Static helpers shared by every subsystem; no state. The toolbox helpers come from
+/// UltilsToolbox.
+class UltilsFuntion : public UltilsToolbox {
  public:
   UltilsFuntion() = delete;
 

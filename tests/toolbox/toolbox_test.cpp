@@ -11,11 +11,11 @@
 #include "util/OtherExtension.h"
 #include "util/RectTransformExtension.h"
 #include "util/TransformExtension.h"
-#include "util/UltilsToolbox.h"
+#include "util/UltilsFuntion.h"
 #include "util/VectorExtension.h"
 
 using namespace VantorFramework;
-using Tools = UltilsToolbox;
+using Tools = UltilsFuntion;
 using platform::Vec2;
 using platform::Vec3;
 
