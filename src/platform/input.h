@@ -57,6 +57,9 @@ class Input {
   static void InjectKey(KeyCode key, bool down);
   /// Pointer position without a press (mouse hover), for enter and exit.
   static void InjectHover(Vec2 position);
+  /// Writes one log line per delivered pointer event ("pointer Click finger 0 at (x, y) on
+  /// Canvas/panel/button"), for end-to-end checks.
+  static void SetEventLogging(bool on);
   /// Drops all state and queued events.
   static void Reset();
   /// Frame step 3: applies queued events and dispatches pointer events (the engine calls it).

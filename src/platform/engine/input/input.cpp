@@ -5,6 +5,7 @@
 // collider under the point seen through the main camera. Events then go to the first object,
 // from the hit upwards, that has a handler for that kind.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -72,8 +73,27 @@ GameObject* HandlerObject(GameObject* go, PointerEventType type) {
   return nullptr;
 }
 
+bool& eventLogging() {
+  static bool on = false;
+  return on;
+}
+
+std::string PathOf(GameObject& go) {
+  std::string path = go.name();
+  for (Transform* p = go.transform().parent(); p; p = p->parent()) path = p->name() + "/" + path;
+  return path;
+}
+
+void LogEvent(GameObject& go, PointerEventType type, const PointerEventData& d) {
+  static const char* names[] = {"Enter", "Exit", "Down", "Up", "Click", "BeginDrag", "Drag", "EndDrag", "Drop"};
+  char at[64];
+  std::snprintf(at, sizeof at, "(%.0f, %.0f)", d.position.x, d.position.y);
+  Log::Info(std::string("pointer ") + names[static_cast<int>(type)] + " finger " + std::to_string(d.pointerId) + " at " + at + " on " + PathOf(go));
+}
+
 void Send(GameObject* go, PointerEventType type, PointerEventData& data) {
   if (!go || go->IsDestroying()) return;
+  if (eventLogging() && type != PointerEventType::Drag) LogEvent(*go, type, data);
   std::vector<std::pair<Component*, PointerHandler*>> targets;
   for (auto& c : go->components())
     if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && h->Handles(type)) targets.push_back({c.get(), h});
@@ -244,6 +264,8 @@ void Input::InjectKey(KeyCode key, bool down) {
   std::lock_guard lock(state().queueMutex);
   state().keyQueue.push_back({key, down});
 }
+
+void Input::SetEventLogging(bool on) { eventLogging() = on; }
 
 void Input::Reset() {
   auto& s = state();

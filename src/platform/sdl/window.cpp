@@ -1,0 +1,278 @@
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render2d.h"
+
+namespace platform::sdl {
+
+namespace {
+constexpr float kRefW = 1080, kRefH = 2520;
+
+struct Viewport {
+  int x = 0, y = 0, w = 1, h = 1;
+};
+
+Viewport Fit(int dw, int dh) {
+  const float s = std::min(dw / kRefW, dh / kRefH);
+  Viewport v;
+  v.w = std::max(1, static_cast<int>(std::lround(kRefW * s)));
+  v.h = std::max(1, static_cast<int>(std::lround(kRefH * s)));
+  v.x = (dw - v.w) / 2;
+  v.y = (dh - v.h) / 2;
+  return v;
+}
+
+class Window {
+ public:
+  ~Window() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  bool Open(const WindowOptions& o, std::string& error) {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    started_ = true;
+    int h = o.height;
+    if (h <= 0) {
+      SDL_Rect usable{0, 0, 1280, 1024};
+      SDL_GetDisplayUsableBounds(0, &usable);
+      h = std::clamp(static_cast<int>(usable.h * 0.9f), 240, 1260);
+    }
+    const int w = std::max(1, static_cast<int>(std::lround(h * kRefW / kRefH)));
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      error = SDL_GetError();
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    UpdateGeometry();
+    return true;
+  }
+
+  // Drawable size, viewport, the engine's screen size and density.
+  void UpdateGeometry() {
+    int dw = 1, dh = 1, ww = 1, wh = 1;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    pixelsPerPoint_ = ww > 0 ? float(dw) / float(ww) : 1.f;
+    view_ = Fit(dw, dh);
+    Screen::SetSize(view_.w, view_.h);
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+      Screen::SetDpi(ddpi * pixelsPerPoint_);
+  }
+
+  // Window points to game-frame pixels, origin at the lower-left.
+  Vec2 ToScreen(float px, float py) const {
+    const float x = px * pixelsPerPoint_ - view_.x;
+    const float y = py * pixelsPerPoint_ - view_.y;
+    return {x, view_.h - y};
+  }
+
+  int FingerFor(SDL_FingerID id, bool allocate) {
+    if (auto it = fingers_.find(id); it != fingers_.end()) return it->second;
+    if (!allocate) return -1;
+    int n = 0;
+    for (bool taken = true; taken; ++n) {
+      taken = mouseDown_ && n == 0;
+      for (auto& [k, v] : fingers_) taken = taken || v == n;
+      if (!taken) break;
+    }
+    fingers_[id] = n;
+    return n;
+  }
+
+  void Pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          Application::Quit();
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateGeometry();
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            mouseDown_ = true;
+            Input::InjectPress(0, ToScreen(float(e.button.x), float(e.button.y)));
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+            mouseDown_ = false;
+            Input::InjectRelease(0, ToScreen(float(e.button.x), float(e.button.y)));
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (mouseDown_) Input::InjectMove(0, ToScreen(float(e.motion.x), float(e.motion.y)));
+          else Input::InjectHover(ToScreen(float(e.motion.x), float(e.motion.y)));
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          int ww = 1, wh = 1;
+          SDL_GetWindowSize(window_, &ww, &wh);
+          const Vec2 p = ToScreen(e.tfinger.x * ww, e.tfinger.y * wh);
+          const int finger = FingerFor(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+          if (finger < 0) break;
+          if (e.type == SDL_FINGERDOWN) Input::InjectPress(finger, p);
+          else if (e.type == SDL_FINGERMOTION) Input::InjectMove(finger, p);
+          else {
+            Input::InjectRelease(finger, p);
+            fingers_.erase(e.tfinger.fingerId);
+          }
+          break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          const bool down = e.type == SDL_KEYDOWN;
+          switch (e.key.keysym.sym) {
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK: Input::InjectKey(KeyCode::Escape, down); break;
+            case SDLK_SPACE: Input::InjectKey(KeyCode::Space, down); break;
+            case SDLK_RETURN: Input::InjectKey(KeyCode::Return, down); break;
+            case SDLK_BACKSPACE: Input::InjectKey(KeyCode::Backspace, down); break;
+            default: break;
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  void Present() {
+    const Texture2D& frame = RenderSystem::Frame();
+    if (!texture_ || texW_ != frame.width() || texH_ != frame.height()) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+      texW_ = frame.width();
+      texH_ = frame.height();
+      uploaded_ = ~0ull;
+    }
+    if (texture_ && uploaded_ != frame.version()) {
+      SDL_UpdateTexture(texture_, nullptr, frame.data().data(), frame.width() * 4);
+      uploaded_ = frame.version();
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    // The frame is rendered at the viewport's size, so this copy is 1:1 (no resampling).
+    SDL_Rect dst{view_.x, view_.y, view_.w, view_.h};
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+
+  // The window's pixels as shown (bars included), read back from the renderer.
+  bool WriteScreenshot(const std::string& path) {
+    int dw = 1, dh = 1;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    Texture2D shot(dw, dh);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot.data().data(), dw * 4) != 0) {
+      Log::Error(std::string("window: cannot read the window's pixels: ") + SDL_GetError());
+      return false;
+    }
+    try {
+      shot.WritePNG(path);
+    } catch (const std::exception& e) {
+      Log::Error(e.what());
+      return false;
+    }
+    return true;
+  }
+
+  bool vsync() const { return vsync_; }
+  SDL_Renderer* renderer() { return renderer_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  uint64_t uploaded_ = ~0ull;
+  bool started_ = false, vsync_ = false, mouseDown_ = false;
+  float pixelsPerPoint_ = 1;
+  Viewport view_;
+  std::map<SDL_FingerID, int> fingers_;
+};
+}  // namespace
+
+std::string NoDisplayReason() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool virtualDriver = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+  if (!virtualDriver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display (") + SDL_GetError() + ")";
+  const int displays = SDL_GetNumVideoDisplays();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (displays < 1) return "no display (the video driver reports no screens)";
+  return {};
+}
+
+int RunWindow(Engine& engine, const WindowOptions& options) {
+  Window window;
+  std::string error;
+  if (!window.Open(options, error)) {
+    std::fprintf(stderr, "loopcrew: cannot open the game window: %s\n", error.c_str());
+    return 2;
+  }
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  const auto start = last;
+  while (!Application::quitRequested()) {
+    window.Pump();
+    if (Application::quitRequested()) break;
+    const auto now = Clock::now();
+    // A stall (window dragged, debugger) counts as a quarter second at most.
+    const double dt = std::min(0.25, std::chrono::duration<double>(now - last).count());
+    last = now;
+    engine.Step(dt > 0 ? dt : 1e-4);
+    window.Present();
+    SDL_RenderPresent(window.renderer());
+    if (options.seconds > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) break;
+    const int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
+    if (!window.vsync()) {
+      const auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      if (due > Clock::now()) std::this_thread::sleep_until(due);
+    }
+  }
+  if (!options.screenshot.empty()) {
+    // Show the latest frame once more so the read-back has the finished picture.
+    window.Present();
+    if (!window.WriteScreenshot(options.screenshot)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform::sdl
