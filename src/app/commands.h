@@ -9,4 +9,6 @@ int TablesRead(const std::string& type, const std::string& file);
 int TablesCheck(const std::string& dir);
 /// `loopcrew notifications schedule`: schedules the daily reminders and prints each one.
 int NotificationsSchedule();
+/// The same with the player's data folder and the asset root set first (empty: the defaults).
+int NotificationsSchedule(const std::string& dataDir, const std::string& assetRoot);
 }  // namespace loopcrew_app

@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
   auto* tablesCheck = tables->add_subcommand("check", "Read every shipped table in a folder");
   tablesCheck->add_option("dir", tableDir, "Folder holding the tables")->required();
 
+  auto* notifications = cli.add_subcommand("notifications", "The daily reminder notifications");
+  notifications->require_subcommand(1);
+  auto* notificationsSchedule =
+      notifications->add_subcommand("schedule", "Schedule the daily reminders and print each one");
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
   try {
     if (*tablesRead) return loopcrew_app::TablesRead(tableType, tableFile);
     if (*tablesCheck) return loopcrew_app::TablesCheck(tableDir);
+    if (*notificationsSchedule) return loopcrew_app::NotificationsSchedule(options.dataDir, options.assetRoot);
     if (*play) return loopcrew_app::RunHeadless(options);
     return loopcrew_app::RunWindow(options);
   } catch (const std::exception& e) {

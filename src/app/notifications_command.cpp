@@ -2,6 +2,8 @@
 // with the notification service.
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "app/commands.h"
@@ -74,6 +76,15 @@ int NotificationsSchedule() {
                 StatusText(found->status), n.title.c_str(), n.text.c_str());
   }
   return 0;
+}
+
+int NotificationsSchedule(const std::string& dataDir, const std::string& assetRoot) {
+  if (!assetRoot.empty()) {
+    if (!std::filesystem::is_directory(assetRoot)) throw std::runtime_error("asset root not found: " + assetRoot);
+    platform::Resources::SetRoot(assetRoot);
+  }
+  if (!dataDir.empty()) platform::Application::SetPersistentDataPath(dataDir);
+  return NotificationsSchedule();
 }
 
 }  // namespace loopcrew_app
