@@ -201,4 +201,24 @@ TEST(Frame, GuardReportsAndSwallows) {
   EXPECT_EQ(tw.Errors(), (std::vector<std::string>{"exception in start-up step 3: no network"}));
 }
 
+TEST(Frame, StepFromInsideAFrameIsRefused) {
+  Journal j;
+  lc_test::TestWorld tw;
+  tw.Create("a").AddComponent<Spy>(j).On("OnUpdate", [&tw](Spy&) { tw.Step(); });
+  tw.Step();
+  EXPECT_EQ(Time::frameCount(), 1u);
+  EXPECT_EQ(tw.Errors(), (std::vector<std::string>{"Engine::Step called from inside a frame; ignored"}));
+}
+
+TEST(Frame, EngineTeardownAlsoTearsDownObjectsMadeByTeardownHooks) {
+  Journal j;
+  {
+    lc_test::TestWorld tw;
+    tw.Create("a").AddComponent<Spy>(j).On("OnDestroyed", [&j](Spy&) { World::Current().CreateObject("late").AddComponent<Spy>(j); });
+    j.clear();
+  }
+  EXPECT_EQ(j, (Journal{"a.OnDeactivate", "a.OnDestroyed", "late.OnCreate", "late.OnActivate", "late.OnDeactivate",
+                        "late.OnDestroyed"}));
+}
+
 }  // namespace

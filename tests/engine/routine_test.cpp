@@ -211,4 +211,21 @@ TEST(Routines, StartedFromInsideARoutine) {
   EXPECT_EQ(out, "outer ab end");
 }
 
+Routine EndOfFrameTwice(std::vector<uint64_t>* frames) {
+  co_await WaitForEndOfFrame{};
+  frames->push_back(Time::frameCount());
+  co_await WaitForEndOfFrame{};  // begun in step 10: ends in the next frame's step 10
+  frames->push_back(Time::frameCount());
+}
+
+TEST(Routines, AnEndOfFrameWaitBegunAtTheEndOfAFrameEndsInTheNextOne) {
+  lc_test::Journal j;
+  lc_test::TestWorld tw;
+  auto& host = tw.Create("host").AddComponent<lc_test::Spy>(j);
+  std::vector<uint64_t> frames;
+  StartRoutine(host, EndOfFrameTwice(&frames));
+  tw.Step(lc_test::TestWorld::kFrame, 3);
+  EXPECT_EQ(frames, (std::vector<uint64_t>{1, 2}));
+}
+
 }  // namespace

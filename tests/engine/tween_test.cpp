@@ -69,6 +69,7 @@ TEST_P(LoopDueTimes, EachCompletionRunsInTheFirstFrameThatReachesItsExactDueTime
     tw.Step(dt);
     frameClock.push_back(Time::timeAsDouble());
     EXPECT_FALSE(Tweens::CurrentDueTime()) << "only while a completion runs";
+    EXPECT_EQ(Tweens::StampTime(), Time::timeAsDouble());
   }
   EXPECT_TRUE(loop.IsActive());
 
@@ -95,15 +96,14 @@ INSTANTIATE_TEST_SUITE_P(Engine, LoopDueTimes, ::testing::ValuesIn(kPatterns), [
 
 TEST(Tweens, GameClockLoopStandsStillAtScaleZeroAndResumesInPhase) {
   lc_test::TestWorld tw;
-  std::vector<double> dues;
-  int wallCompletions = 0;
+  std::vector<double> dues, wallDues;
   Tweens::DelayedCall(0.5f, [&] { dues.push_back(*Tweens::CurrentDueTime()); }).SetLoops(-1);
-  Tweens::DelayedCall(0.5f, [&] { ++wallCompletions; }, true).SetLoops(-1);
+  Tweens::DelayedCall(0.5f, [&] { wallDues.push_back(*Tweens::CurrentDueTime()); }, true).SetLoops(-1);
   tw.Run(0.75, 0.125);
   Time::SetTimeScale(0);
   tw.Run(3, 0.125);
   EXPECT_EQ(dues.size(), 1u);
-  EXPECT_EQ(wallCompletions, 7) << "the wall clock runs on";
+  EXPECT_EQ(wallDues, (std::vector<double>{0.5, 1, 1.5, 2, 2.5, 3, 3.5})) << "the wall clock runs on";
   Time::SetTimeScale(1);
   tw.Run(0.75, 0.125);
   EXPECT_EQ(dues, (std::vector<double>{0.5, 1.0, 1.5}));

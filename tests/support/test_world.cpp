@@ -6,28 +6,26 @@
 
 namespace lc_test {
 
-TestWorld::TestWorld() {
+TestWorld::Capture::Capture(TestWorld& tw) {
   platform::Log::SetQuiet(true);
-  platform::Log::SetListener([this](bool isError, std::string_view line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({isError, std::string(line)});
+  platform::Log::SetListener([&tw](bool isError, std::string_view line) {
+    std::lock_guard lock(tw.mutex_);
+    tw.lines_.push_back({isError, std::string(line)});
   });
   platform::Application::SetHeadless(true);
   platform::Resources::SetRoot(LC_ASSET_ROOT);
-  engine_ = std::make_unique<platform::Engine>();
 }
 
-TestWorld::~TestWorld() {
-  engine_.reset();  // its teardown hooks may still log
+TestWorld::Capture::~Capture() {
   platform::Log::SetListener(nullptr);
   platform::Log::SetQuiet(false);
 }
 
 void TestWorld::Step(double dt, int frames) {
-  for (int i = 0; i < frames; ++i) engine_->Step(dt);
+  for (int i = 0; i < frames; ++i) engine_.Step(dt);
 }
 
-void TestWorld::Run(double seconds, double dt) { engine_->Run(seconds, dt); }
+void TestWorld::Run(double seconds, double dt) { engine_.Run(seconds, dt); }
 
 platform::GameObject& TestWorld::Create(std::string name, platform::Transform* parent) {
   return world().CreateObject(std::move(name), parent);

@@ -12,7 +12,6 @@
 //
 // When the TestWorld goes, every object is torn down and its OnDeactivate and OnDestroyed run:
 // declare what those hooks touch (journals, counters) before the TestWorld.
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,13 +26,12 @@ class TestWorld {
  public:
   static constexpr double kFrame = 1.0 / 60;
 
-  TestWorld();
-  ~TestWorld();
+  TestWorld() = default;
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
 
-  platform::Engine& engine() { return *engine_; }
-  platform::World& world() { return engine_->world(); }
+  platform::Engine& engine() { return engine_; }
+  platform::World& world() { return engine_.world(); }
 
   /// Runs `frames` frames of `dt` seconds each.
   void Step(double dt = kFrame, int frames = 1);
@@ -54,9 +52,16 @@ class TestWorld {
   int CountLines(std::string_view text) const;
 
  private:
+  // Installs the log capture before the engine exists and removes it after the engine's
+  // teardown (members are destroyed in reverse order).
+  struct Capture {
+    explicit Capture(TestWorld& tw);
+    ~Capture();
+  };
   mutable std::mutex mutex_;  // lines may be logged from other threads
   std::vector<LogLine> lines_;
-  std::unique_ptr<platform::Engine> engine_;
+  Capture capture_{*this};
+  platform::Engine engine_;
 };
 
 }  // namespace lc_test

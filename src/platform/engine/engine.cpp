@@ -44,9 +44,13 @@ Engine::~Engine() {
     auto& q = LiveQueues();
     q.erase(std::remove(q.begin(), q.end(), impl_->posted), q.end());
   }
+  // Teardown hooks may create objects; a few rounds empty the world while the routines and
+  // tweens they touch still exist.
   World& w = impl_->world;
-  for (auto* root : w.Roots()) w.Destroy(*root);
-  w.FlushDestroys();
+  for (int round = 0; round < 8 && w.ObjectCount() > 0; ++round) {
+    for (auto* root : w.Roots()) w.Destroy(*root);
+    w.FlushDestroys();
+  }
   impl_->routines.Clear();
   impl_->tweens.Clear();
   impl_->timers.Clear();
@@ -66,6 +70,15 @@ World& Engine::world() { return impl_->world; }
 
 void Engine::Step(double dt) {
   Impl& m = *impl_;
+  if (m.stepping) {
+    Log::Error("Engine::Step called from inside a frame; ignored");
+    return;
+  }
+  struct Stepping {
+    bool& flag;
+    explicit Stepping(bool& f) : flag(f) { flag = true; }
+    ~Stepping() { flag = false; }
+  } stepping(m.stepping);
   detail::Clocks& c = m.clocks;
   if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
   // 1. clocks

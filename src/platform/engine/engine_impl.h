@@ -189,6 +189,7 @@ struct Engine::Impl {
   std::shared_ptr<detail::PostQueue> posted = std::make_shared<detail::PostQueue>();
   std::vector<EngineSystem*> systems;
   Engine* previous = nullptr;
+  bool stepping = false;
 };
 
 }  // namespace platform

@@ -155,10 +155,13 @@ void RoutineScheduler::Stop(uint64_t id) {
 }
 
 void RoutineScheduler::StopAll(const Component& host) {
+  ++passes_;  // a routine's destructors may start routines: keep the indices still
   for (size_t i = 0; i < list_.size(); ++i) {
     Entry& e = *list_[i];
     if (!e.dead && e.host == &host) Stop(e.id);
   }
+  --passes_;
+  Compact();
 }
 
 bool RoutineScheduler::Ready(Entry& e) {
