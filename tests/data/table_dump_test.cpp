@@ -113,3 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The game offers five modes; each needs a loop period and at least one beat.
+TEST(TableCheck, ShippedTablesReadAndCoverEveryMode) {
+  const auto dumps = CheckTables(LC_ASSET_ROOT);
+  ASSERT_EQ(dumps.size(), 3u);
+  for (const auto& d : dumps) ASSERT_TRUE(d.ok()) << d.error;
+  for (const char* mode : {"Mode1", "Mode2", "Mode3", "Mode4", "Mode5"}) {
+    const std::string tag = std::string("\"modeType\":\"") + mode + "\"";
+    int beats = 0;
+    for (const auto& line : dumps[0].lines) beats += line.find(tag) != std::string::npos;
+    EXPECT_GT(beats, 0) << mode << " has no beat";
+    int periods = 0;
+    for (const auto& line : dumps[1].lines) periods += line.find(std::string("\"mode\":\"") + mode + "\"") == 1;
+    EXPECT_EQ(periods, 1) << mode << " needs one loop period";
+  }
+}
+
+}  // namespace
