@@ -11,10 +11,12 @@
 #include "core/TimeMgr.h"
 #include "core/TutorialMgr.h"
 #include "core/UIMgr.h"
+#include "data/GameDataMgr.h"
 #include "data/PrefsMgr.h"
 #include "device/ServerMgr.h"
 #include "platform/app.h"
 #include "platform/log.h"
+#include "platform/render2d.h"
 
 #if __has_include("ads/AdsMgr.h")
 #include "ads/AdsMgr.h"
@@ -31,7 +33,7 @@ GameMgr::~GameMgr() {
   while (!managers_.empty()) managers_.pop_back();
 }
 
-void GameMgr::Deserialize(platform::Fields&) {}
+void GameMgr::Deserialize(platform::Fields& fields) { fields.Read("mainCamera", mainCamera); }
 
 template <class T>
 void GameMgr::Build(T*& field, const char* name) {
@@ -61,7 +63,7 @@ void GameMgr::OnFirstFrame() {
   Build(adsMgr, "AdsMgr");
 #endif
   Build(tutorialMgr, "TutorialMgr");
-  // GameDataMgr (data/GameDataMgr.h): Build(gameDataMgr, "GameDataMgr");
+  Build(gameDataMgr, "GameDataMgr");
   Build(uiMgr, "UIMgr");
   Build(serverMgr, "ServerMgr");
   // RemoteConfigMgr (services/RemoteConfigMgr.h): Build(remoteConfigMgr, "RemoteConfigMgr");
@@ -106,7 +108,11 @@ void GameMgr::Setresolution() {
 }
 
 void GameMgr::SetGameConfig() {
-  // Needs the main camera's orthographic size; the camera component arrives with the window.
+  const platform::Camera* camera = mainCamera.get();
+  if (!camera) throw std::runtime_error("GameMgr.SetGameConfig: mainCamera is not set in the main scene (or is gone)");
+  generalVariables->screenHeight = 2 * camera->orthographicSize;
+  generalVariables->screenWidth = generalVariables->screenHeight * static_cast<float>(platform::Screen::width()) /
+                                  static_cast<float>(platform::Screen::height());
 }
 
 void GameMgr::CheckDailyRefresh() { (void)TimeMgr::IsDailyRefresh(); }

@@ -14,6 +14,10 @@ class AdsMgr;
 class GDPRMgr;
 class GameplayMgr;
 
+namespace platform {
+class Camera;
+}
+
 namespace VantorFramework {
 
 class GeneralVariables;
@@ -62,6 +66,8 @@ class GameMgr : public platform::Component {
   /// Declared for the notification scheduler; the start-up never builds it.
   NotificationMgr* notificationMgr = nullptr;
 
+  /// The orthographic camera of the main scene, set in the authored scene.
+  platform::ComponentRef<platform::Camera> mainCamera{};
   /// The loop scheduler of the main scene, set in the authored scene.
   platform::ComponentRef<GameplayMgr> gameplayMgr{};
 
@@ -77,7 +83,8 @@ class GameMgr : public platform::Component {
 
   /// Target frame rate 144 and full screen.
   void Setresolution();
-  /// Measures the visible world from the main camera into GeneralVariables.
+  /// Measures the visible world from the main camera into GeneralVariables; throws when the
+  /// scene did not set mainCamera.
   void SetGameConfig();
   /// Evaluates the daily-refresh test; nothing acts on the answer.
   void CheckDailyRefresh();

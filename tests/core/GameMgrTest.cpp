@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/TutorialMgr.h"
 #include "core/UIMgr.h"
 #include "data/PrefsMgr.h"
+#include "platform/render2d.h"
 #include "platform/resources.h"
 #include "CoreFixture.h"
 
@@ -21,8 +24,27 @@ using VantorFramework::PrefsMgr;
 
 class GameMgrTest : public CoreFixture {
  protected:
-  GameMgr& Launch() {
+  void SetUp() override {
+    CoreFixture::SetUp();
+    // A small catalogue of our own, so the start-up does not depend on the shipped content.
+    UseAssetRoot("mini", "id,prefabPath,iconOnPath,timeDelayPlay,isLockByAds,modeType\nbeat_01,,,0.0,false,Mode1\n",
+                 "mode,timeLoop\nMode1,2.0\n");
+  }
+  void UseAssetRoot(const std::string& name, const std::string& beats, const std::string& modes) {
+    const auto root = dataDir / name;
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "dataBeats.csv") << beats;
+    std::ofstream(root / "dataMode.csv") << modes;
+    platform::Resources::SetRoot(root);
+    platform::Resources::ClearCache();
+  }
+  /// A root object with GameMgr whose mainCamera is a camera of `orthographicSize`, after its
+  /// first frame.
+  GameMgr& Launch(float orthographicSize = 5) {
+    auto& camera = World().CreateObject("Main Camera").AddComponent<platform::Camera>();
+    camera.orthographicSize = orthographicSize;
     auto& mgr = World().CreateObject("GameMgr").AddComponent<GameMgr>();
+    mgr.mainCamera = &camera;
     Step();
     return mgr;
   }
@@ -151,12 +173,12 @@ TEST_F(GameMgrTest, TheResumeHookResetsTheLeaveCause) {
 
 TEST_F(GameMgrTest, ADuplicateInstanceIsRemovedAndTheFirstKept) {
   GameMgr& first = Launch();
-  auto& second = World().CreateObject("GameMgr copy").AddComponent<GameMgr>();
+  const auto copy = World().CreateObject("GameMgr copy").AddComponent<GameMgr>().gameObject().id();
   Step();
   EXPECT_EQ(GameMgr::instance, &first);
-  EXPECT_EQ(second.generalVariables, nullptr);
-  Step();
-  EXPECT_EQ(World().Find("GameMgr copy"), nullptr);
+  EXPECT_EQ(World().Get(copy), nullptr);
+  EXPECT_EQ(CountLines("GameMgr: built GeneralVariables"), 1);
+  EXPECT_EQ(CountLines("destroying the duplicate on 'GameMgr copy'"), 1);
 }
 
 TEST_F(GameMgrTest, DestroyingTheRootClearsTheInstance) {
@@ -166,12 +188,49 @@ TEST_F(GameMgrTest, DestroyingTheRootClearsTheInstance) {
   EXPECT_EQ(GameMgr::instance, nullptr);
 }
 
-TEST_F(GameMgrTest, TheHomeSceneStartsTheGame) {
+TEST_F(GameMgrTest, AFailingManagerConstructorStopsTheStartUpAtThatStep) {
+  UseAssetRoot("broken", "id,prefabPath,iconOnPath,timeDelayPlay,isLockByAds,modeType\nbeat_01,,,0.0,maybe,Mode1\n",
+               "mode,timeLoop\nMode1,2.0\n");
+  GameMgr& mgr = Launch();
+  EXPECT_NE(mgr.tutorialMgr, nullptr);
+  EXPECT_EQ(mgr.gameDataMgr, nullptr);
+  EXPECT_EQ(mgr.uiMgr, nullptr);
+  EXPECT_EQ(mgr.serverMgr, nullptr);
+  EXPECT_EQ(mgr.ReportLoadAsyncDone(), 0);
+  EXPECT_GE(CountLines("dataBeats"), 1);  // the engine logged the table error
+  Step(0.1, 8);
+  EXPECT_EQ(CountLines("GameMgr: start-up gate closed"), 0);
+  EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
+}
+
+TEST_F(GameMgrTest, TheGateMeasuresTheVisibleWorld) {
+  platform::Screen::SetSize(540, 1260);
+  GameMgr& mgr = Launch(5);
+  Step(0.1, 6);
+  EXPECT_FLOAT_EQ(mgr.generalVariables->screenHeight, 10.f);
+  EXPECT_FLOAT_EQ(mgr.generalVariables->screenWidth, 10.f * 540.f / 1260.f);
+}
+
+TEST_F(GameMgrTest, WithoutAMainCameraTheGateStepsFail) {
+  auto& mgr = World().CreateObject("GameMgr").AddComponent<GameMgr>();
+  Step();
+  EXPECT_THROW(mgr.SetReportLoadAsyncDone(0), std::runtime_error);
+  Step(0.1, 6);  // the gate routine's own attempt is logged by the engine
+  EXPECT_GE(CountLines("mainCamera is not set"), 1);
+  EXPECT_EQ(CountLines("GameMgr: start-up gate closed"), 0);
+  EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
+}
+
+TEST_F(GameMgrTest, TheHomeSceneHoldsGameMgrAndItsCamera) {
+  platform::Resources::SetRoot(LC_ASSET_ROOT);
   platform::SceneManager::LoadScene("Home");
   Step();
   ASSERT_NE(GameMgr::instance, nullptr);
-  EXPECT_EQ(GameMgr::instance->gameObject().name(), "GameMgr");
-  EXPECT_NE(World().Find("Main Camera"), nullptr);
-  Step(0.1, 6);
-  EXPECT_EQ(CountLines("GameMgr: start-up gate closed"), 1);
+  GameMgr& mgr = *GameMgr::instance;
+  EXPECT_EQ(mgr.gameObject().name(), "GameMgr");
+  EXPECT_TRUE(mgr.gameObject().dontDestroyOnLoad());
+  ASSERT_NE(mgr.mainCamera.get(), nullptr);
+  EXPECT_EQ(mgr.mainCamera->gameObject().name(), "Main Camera");
+  EXPECT_EQ(platform::Camera::main(), mgr.mainCamera.get());
+  EXPECT_EQ(CountLines("GameMgr: built GeneralVariables"), 1);
 }

@@ -14,6 +14,8 @@
 #include "platform/app.h"
 #include "platform/frame.h"
 #include "platform/prefs_store.h"
+#include "platform/render2d.h"
+#include "platform/resources.h"
 #include "resources/SimplePool.h"
 #include "../support/test_world.h"
 
@@ -29,6 +31,8 @@ class PoolFixture : public ::testing::Test {
     std::filesystem::create_directories(dataDir);
     platform::PrefsStore::SetDefault(std::make_unique<platform::PrefsStore>(dataDir / "prefs.sqlite"));
     platform::Application::SetReachabilityOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    platform::RegisterEngineComponents();
+    platform::RegisterRenderComponents();
     RegisterGameComponents();
     VantorFramework::SimplePool::Reset();
     VantorFramework::GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
