@@ -24,7 +24,7 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class KeyCode { Escape, Space, Return, Backspace };
+enum class KeyCode { Escape, Space, Return, Backspace, G };
 
 /// A raw pointer event from a backend or a script.
 struct PointerInput {
