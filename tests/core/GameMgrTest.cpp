@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/GameConfig.h"
 #include "core/GameEvents.h"
 #include "core/GeneralVariables.h"
 #include "core/TutorialMgr.h"
@@ -233,4 +234,31 @@ TEST_F(GameMgrTest, TheHomeSceneHoldsGameMgrAndItsCamera) {
   EXPECT_EQ(mgr.mainCamera->gameObject().name(), "Main Camera");
   EXPECT_EQ(platform::Camera::main(), mgr.mainCamera.get());
   EXPECT_EQ(CountLines("GameMgr: built GeneralVariables"), 1);
+}
+
+TEST_F(GameMgrTest, LoadObjectAsyncHandsTheFinishedRequestToTheCallback) {
+  GameMgr& mgr = Launch();
+  struct Case {
+    const char* path;
+    bool found;
+  };
+  for (const Case c : {Case{"dataMode", true}, Case{"noSuchTable", false}}) {
+    SCOPED_TRACE(c.path);
+    platform::AsyncOperationPtr got;
+    mgr.LoadObjectAsync<platform::TextAsset>(c.path, [&](platform::AsyncOperationPtr op) { got = op; });
+    EXPECT_EQ(got, nullptr);  // never inside the call
+    for (int i = 0; i < 5 && !got; ++i) Step();
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(got->isDone());
+    EXPECT_EQ(got->asset != nullptr, c.found);
+  }
+}
+
+TEST_F(GameMgrTest, OpenRateGameOpensTheStorePageOfThisApplication) {
+  std::string opened;
+  platform::Application::SetOpenURLHandler([&](const std::string& url) { opened = url; });
+  VantorFramework::GameConfig::OpenRateGame();
+  platform::Application::SetOpenURLHandler(nullptr);
+  EXPECT_EQ(opened, VantorFramework::GameConfig::storeAppDetailsUrl + platform::Application::identifier());
+  EXPECT_EQ(opened.rfind("https://", 0), 0u);
 }
