@@ -4,7 +4,7 @@ JOBS ?= 2
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap asan clean
+.PHONY: run test build bootstrap asan clean assets
 
 bootstrap:
 	@scripts/bootstrap
@@ -27,3 +27,7 @@ asan: bootstrap
 
 clean:
 	rm -rf $(BUILD) build-asan
+
+# Regenerate every authored clip, sprite, skeleton and table from the sources in tools/.
+assets:
+	@tools/build_assets.sh

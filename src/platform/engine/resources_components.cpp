@@ -1,5 +1,8 @@
 // The engine's component types, by the names templates use.
+#include "platform/audio.h"
+#include "platform/render2d.h"
 #include "platform/resources.h"
+#include "platform/skeleton.h"
 
 namespace platform {
 
@@ -7,11 +10,11 @@ void RegisterEngineComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  [[maybe_unused]] auto& registry = ComponentRegistry::Instance();
-  // Each engine part adds its types here, one call per part, for example
-  //   RegisterUiComponents(registry);   // declared in that part's engine header
-  // Registration must be an explicit call: a static initialiser in a static library is
-  // dropped by the linker when nothing else references its object file.
+  // Registration is an explicit call per engine part: a static initialiser in a static
+  // library is dropped by the linker when nothing else references its object file.
+  RegisterRenderComponents();
+  RegisterAudioComponents();
+  RegisterSkeletonComponents();
 }
 
 }  // namespace platform
