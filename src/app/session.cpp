@@ -34,6 +34,8 @@ fs::path FreshDataDir() {
   return tmpl;
 }
 
+}  // namespace
+
 void Prepare(const SessionOptions& o, bool headless) {
   platform::Resources::SetRoot(AssetRoot(o));
   fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : headless ? FreshDataDir() : fs::path();
@@ -42,8 +44,6 @@ void Prepare(const SessionOptions& o, bool headless) {
   platform::RegisterEngineComponents();
   RegisterGameComponents();
 }
-
-}  // namespace
 
 int RunHeadless(const SessionOptions& options) {
   Prepare(options, true);
@@ -69,10 +69,5 @@ int RunHeadless(const SessionOptions& options) {
   return 0;
 }
 
-int RunWindow(const SessionOptions& options) {
-  std::printf("loopcrew: the game window is not built yet; starting the engine headless instead (see `loopcrew play`)\n");
-  SessionOptions o = options;
-  return RunHeadless(o);
-}
 
 }  // namespace loopcrew_app

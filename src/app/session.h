@@ -15,6 +15,9 @@ struct SessionOptions {
   double seconds = 2.0;
 };
 
+/// Sets the asset root, the data folder and the component types (headless: a fresh data
+/// folder unless one is given).
+void Prepare(const SessionOptions& options, bool headless);
 /// The game in a window; with no display it says so in one line and returns 2.
 int RunWindow(const SessionOptions& options);
 /// A headless session driven by a script and a frame-time profile.
