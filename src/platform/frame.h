@@ -16,10 +16,11 @@
 //  11. deferred destroys and component removals; then EngineSystem::OnFrameEnd.
 //
 // Work queued during a step for an earlier step (a post, a routine wait, a new component)
-// runs in the next frame. A wait never ends in the frame it began: WaitForSeconds(0) and
-// NextFrame end in the next frame's step 6; WaitForEndOfFrame ends in step 10 of the frame it
-// began in (of the next frame when it began in step 10). A timed wait of s seconds begun at
-// clock t ends in the first later frame whose clock is >= t + s.
+// runs in the next frame. Waits other than WaitForEndOfFrame never end in the frame they
+// began in: WaitForSeconds(0) and NextFrame end in the next frame's step 6, and a timed wait
+// of s seconds begun at clock t ends in the first later frame whose clock is >= t + s.
+// WaitForEndOfFrame ends in step 10 of the frame it began in (of the next frame when it began
+// in step 10 itself). A routine whose host is marked for destruction is not resumed.
 //
 // Every hook, routine step, tween callback, posted work and delayed action runs behind a
 // guard: an exception is written to the log as an error line naming where it came from, the
