@@ -161,3 +161,31 @@ TEST(AudioClip, MissingFileIsALoadErrorNamingThePath) {
     EXPECT_NE(std::string(e.what()).find("Sounds/nothing_here"), std::string::npos) << e.what();
   }
 }
+
+TEST(AudioClip, DecodesOggVorbisAndConvertsItsRate) {
+  // Half a second of a 1 kHz tone at amplitude 0.49, stereo, 44.1 kHz, encoded with oggenc.
+  const auto file = std::filesystem::path(__FILE__).parent_path() / "fixtures/tone_44k_1khz.ogg";
+  auto clip = AudioClip::FromFile(file, "Beats/tone");
+  EXPECT_EQ(clip->samples(), 24000);
+  int crossings = 0;
+  float peak = 0;
+  for (int64_t i = 2400; i < 21600; ++i) {
+    const float a = clip->data()[2 * i - 2], b = clip->data()[2 * i];
+    if ((a < 0) != (b < 0)) ++crossings;
+    peak = std::max(peak, std::fabs(b));
+    EXPECT_NEAR(clip->data()[2 * i + 1], b, 0.02f);
+  }
+  EXPECT_NEAR(crossings, 800, 4);  // 0.4 s of 1 kHz: two crossings a period
+  EXPECT_NEAR(peak, 0.49f, 0.03f);
+
+  // The same stream cut short is a load error, never a crash.
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes.resize(bytes.size() / 2);
+  try {
+    auto cut = AudioClip::Decode(bytes, "x", "Beats/cut");
+    ADD_FAILURE() << "decoded " << cut->samples() << " frames of a cut stream";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Beats/cut"), std::string::npos) << e.what();
+  }
+}
