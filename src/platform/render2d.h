@@ -32,8 +32,12 @@ class Texture2D {
   int height() const { return height_; }
   /// Point filtering samples the nearest texel; bilinear blends four.
   bool pointFilter = false;
-  /// width*height*4 bytes, top row first.
-  std::vector<uint8_t>& data() { return pixels_; }
+  /// width*height*4 bytes, top row first. Taking the writable bytes counts as a change; call
+  /// MarkChanged after writing through a reference kept from earlier.
+  std::vector<uint8_t>& data() {
+    ++version_;
+    return pixels_;
+  }
   const std::vector<uint8_t>& data() const { return pixels_; }
   Color GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
@@ -53,11 +57,16 @@ class Texture2D {
   /// Bumped on every change through this interface (backends re-upload on change).
   uint64_t version() const { return version_; }
   void MarkChanged() { ++version_; }
+  /// The pixels with colour premultiplied by alpha, one 0xAABBGGRR word each, top row first;
+  /// rebuilt after a change (the renderer samples these).
+  const uint32_t* Premultiplied() const;
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
-  uint64_t version_ = 0;
+  uint64_t version_ = 1;
+  mutable std::vector<uint32_t> premultiplied_;
+  mutable uint64_t premultipliedVersion_ = 0;
 };
 using TexturePtr = std::shared_ptr<Texture2D>;
 
@@ -126,7 +135,8 @@ class Material {
 };
 using MaterialPtr = std::shared_ptr<Material>;
 
-/// "Materials/x" loads x.mat.json: `{"shader": "Sprite", "floats": {"_FillPhase": 0}}`.
+/// "Characters/CharacterMaterial" loads CharacterMaterial.mat.json (or .mat):
+/// `{"shader": "Sprite", "floats": {"_FillPhase": 0}}`.
 template <>
 struct AssetLoader<Material> {
   static std::vector<std::string> Extensions();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::raster {
 
@@ -9,65 +10,80 @@ namespace {
 
 constexpr int kSub = 16;  // sub-pixel steps per pixel
 
-struct Sampler {
-  const uint8_t* data = nullptr;
+inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+  int64_t q = n / d;
+  if ((n % d != 0) && (n < 0)) --q;
+  return q;
+}
+inline int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+struct Texels {
+  const uint32_t* data = nullptr;  // premultiplied 0xAABBGGRR
   int w = 0, h = 0;
   bool point = false;
 
-  void Sample(float u, float v, float out[4]) const {
+  inline uint32_t Sample(float u, float v) const {
     if (point) {
-      int x = std::clamp(static_cast<int>(u * w), 0, w - 1);
-      int y = std::clamp(static_cast<int>(v * h), 0, h - 1);
-      const uint8_t* p = data + (static_cast<size_t>(y) * w + x) * 4;
-      for (int i = 0; i < 4; ++i) out[i] = p[i] * (1.f / 255.f);
-      return;
+      const int x = std::clamp(static_cast<int>(u * w), 0, w - 1);
+      const int y = std::clamp(static_cast<int>(v * h), 0, h - 1);
+      return data[static_cast<size_t>(y) * w + x];
     }
-    float fx = u * w - 0.5f, fy = v * h - 0.5f;
-    int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-    float tx = fx - x0, ty = fy - y0;
-    int x1 = std::clamp(x0 + 1, 0, w - 1), y1 = std::clamp(y0 + 1, 0, h - 1);
+    // Truncation after an offset is a floor for every coordinate above -64 texels.
+    const int ix = static_cast<int>(u * w * 256.f + (16384.f - 128.f)) - 16384;
+    const int iy = static_cast<int>(v * h * 256.f + (16384.f - 128.f)) - 16384;
+    const int wx = ix & 255, wy = iy & 255;
+    int x0 = ix >> 8, y0 = iy >> 8;
+    const int x1 = std::clamp(x0 + 1, 0, w - 1), y1 = std::clamp(y0 + 1, 0, h - 1);
     x0 = std::clamp(x0, 0, w - 1);
     y0 = std::clamp(y0, 0, h - 1);
-    const uint8_t* p00 = data + (static_cast<size_t>(y0) * w + x0) * 4;
-    const uint8_t* p10 = data + (static_cast<size_t>(y0) * w + x1) * 4;
-    const uint8_t* p01 = data + (static_cast<size_t>(y1) * w + x0) * 4;
-    const uint8_t* p11 = data + (static_cast<size_t>(y1) * w + x1) * 4;
-    // Alpha-weighted, so transparent texels do not bleed their colour into edges.
-    float wa[4] = {(1 - tx) * (1 - ty) * p00[3], tx * (1 - ty) * p10[3], (1 - tx) * ty * p01[3], tx * ty * p11[3]};
-    float asum = wa[0] + wa[1] + wa[2] + wa[3];
-    out[3] = asum * (1.f / 255.f);
-    if (asum <= 0) {
-      out[0] = out[1] = out[2] = 0;
-      return;
+    const uint32_t p00 = data[static_cast<size_t>(y0) * w + x0], p10 = data[static_cast<size_t>(y0) * w + x1];
+    const uint32_t p01 = data[static_cast<size_t>(y1) * w + x0], p11 = data[static_cast<size_t>(y1) * w + x1];
+    if ((p00 == p10) & (p01 == p11) & (p00 == p01)) return p00;
+    const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      const uint32_t c = (((p00 >> sh) & 255) * w00 + ((p10 >> sh) & 255) * w10 + ((p01 >> sh) & 255) * w01 +
+                          ((p11 >> sh) & 255) * w11 + 32768) >> 16;
+      out |= std::min<uint32_t>(c, 255) << sh;
     }
-    float inv = 1.f / (asum * 255.f);
-    for (int i = 0; i < 3; ++i) out[i] = (wa[0] * p00[i] + wa[1] * p10[i] + wa[2] * p01[i] + wa[3] * p11[i]) * inv;
+    return out;
   }
 };
 
-inline void Blend(uint8_t* d, const float s[4]) {
-  float sa = s[3];
-  if (sa <= 0.f) return;
-  if (sa >= 1.f) {
-    for (int i = 0; i < 3; ++i) d[i] = static_cast<uint8_t>(std::clamp(s[i], 0.f, 1.f) * 255.f + 0.5f);
+// Premultiplied source over the destination, which is stored with straight alpha.
+inline void Blend(uint8_t* d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa) {
+  if (sa == 0) return;
+  if (sa >= 255) {
+    d[0] = static_cast<uint8_t>(std::min<uint32_t>(sr, 255));
+    d[1] = static_cast<uint8_t>(std::min<uint32_t>(sg, 255));
+    d[2] = static_cast<uint8_t>(std::min<uint32_t>(sb, 255));
     d[3] = 255;
     return;
   }
-  float da = d[3] * (1.f / 255.f);
-  float oa = sa + da * (1 - sa);
-  float k = da * (1 - sa);
-  for (int i = 0; i < 3; ++i) {
-    float c = (std::clamp(s[i], 0.f, 1.f) * sa + d[i] * (1.f / 255.f) * k) / oa;
-    d[i] = static_cast<uint8_t>(c * 255.f + 0.5f);
+  const uint32_t inv = 255 - sa;
+  if (d[3] == 255) {
+    d[0] = static_cast<uint8_t>(std::min<uint32_t>(sr + Div255(d[0] * inv), 255));
+    d[1] = static_cast<uint8_t>(std::min<uint32_t>(sg + Div255(d[1] * inv), 255));
+    d[2] = static_cast<uint8_t>(std::min<uint32_t>(sb + Div255(d[2] * inv), 255));
+    return;
   }
-  d[3] = static_cast<uint8_t>(oa * 255.f + 0.5f);
+  // A translucent destination (render targets): out = src + dst (1 - sa), back to straight.
+  const uint32_t da = Div255(d[3] * inv);
+  const uint32_t oa = sa + da;
+  const uint32_t s[3] = {sr, sg, sb};
+  for (int i = 0; i < 3; ++i) d[i] = static_cast<uint8_t>(std::min<uint32_t>((s[i] * 255 + d[i] * da + oa / 2) / oa, 255));
+  d[3] = static_cast<uint8_t>(std::min<uint32_t>(oa, 255));
 }
 
 // Whether pixels exactly on the edge a->b belong to this triangle. Antisymmetric in the
 // edge direction, so exactly one of two triangles sharing an edge takes them.
 inline bool OwnsEdge(int64_t dx, int64_t dy) { return dy > 0 || (dy == 0 && dx < 0); }
 
-void Triangle(Texture2D& target, const Vertex& a, Vertex b, Vertex c, const State& st, const Sampler* sampler) {
+inline uint32_t ToUnit(float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 256.f + 0.5f); }
+
+void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Vertex c, const State& st, const Texels* tex) {
   int64_t ax = std::lround(a.x * kSub), ay = std::lround(a.y * kSub);
   int64_t bx = std::lround(b.x * kSub), by = std::lround(b.y * kSub);
   int64_t cx = std::lround(c.x * kSub), cy = std::lround(c.y * kSub);
@@ -80,59 +96,90 @@ void Triangle(Texture2D& target, const Vertex& a, Vertex b, Vertex c, const Stat
     area = -area;
   }
   const int W = target.width(), H = target.height();
-  int minX = static_cast<int>(std::min({ax, bx, cx}) / kSub) - 1, maxX = static_cast<int>(std::max({ax, bx, cx}) / kSub) + 1;
-  int minY = static_cast<int>(std::min({ay, by, cy}) / kSub) - 1, maxY = static_cast<int>(std::max({ay, by, cy}) / kSub) + 1;
+  int minX = static_cast<int>(FloorDiv(std::min({ax, bx, cx}), kSub)), maxX = static_cast<int>(FloorDiv(std::max({ax, bx, cx}), kSub));
+  int minY = static_cast<int>(FloorDiv(std::min({ay, by, cy}), kSub)), maxY = static_cast<int>(FloorDiv(std::max({ay, by, cy}), kSub));
   minX = std::max({minX, 0, st.clip.x0});
   minY = std::max({minY, 0, st.clip.y0});
   maxX = std::min({maxX, W - 1, st.clip.x1 - 1});
   maxY = std::min({maxY, H - 1, st.clip.y1 - 1});
   if (minX > maxX || minY > maxY) return;
 
-  // Edge e_i is opposite vertex i: e0 = b->c, e1 = c->a, e2 = a->b; value > 0 inside.
+  // Edge e_i is opposite vertex i: e0 = b->c, e1 = c->a, e2 = a->b; value >= t_i inside.
   struct Edge {
-    int64_t A, B, C;
-    bool owns;
+    int64_t A, B, C, t;
   };
   auto make = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     Edge e;
     e.A = -(y1 - y0);
     e.B = (x1 - x0);
     e.C = -(e.A * x0 + e.B * y0);
-    e.owns = OwnsEdge(x1 - x0, y1 - y0);
+    e.t = OwnsEdge(x1 - x0, y1 - y0) ? 0 : 1;
     return e;
   };
   const Edge e[3] = {make(bx, by, cx, cy), make(cx, cy, ax, ay), make(ax, ay, bx, by)};
   const float invArea = 1.f / static_cast<float>(area);
-  uint8_t* pixels = target.data().data();
+  // Barycentric steps per pixel, for the attributes.
+  const float l0dx = e[0].A * kSub * invArea, l1dx = e[1].A * kSub * invArea;
+  const float dudx = l0dx * (a.u - c.u) + l1dx * (b.u - c.u), dvdx = l0dx * (a.v - c.v) + l1dx * (b.v - c.v);
+  const bool flat = a.r == b.r && a.r == c.r && a.g == b.g && a.g == c.g && a.b == b.b && a.b == c.b && a.a == b.a && a.a == c.a;
+  // The colour multiplier, premultiplied, in 0..256.
+  uint32_t mr = ToUnit(a.r * a.a), mg = ToUnit(a.g * a.a), mb = ToUnit(a.b * a.a), ma = ToUnit(a.a);
   const float fill = std::clamp(st.fillPhase * 2.f, 0.f, 1.f);
+  const uint32_t fillK = static_cast<uint32_t>(fill * 256.f + 0.5f), dark = static_cast<uint32_t>((1.f - 0.45f * fill) * 256.f + 0.5f);
 
   for (int py = minY; py <= maxY; ++py) {
     const int64_t sy = static_cast<int64_t>(py) * kSub + kSub / 2;
-    int64_t w[3];
     const int64_t sx0 = static_cast<int64_t>(minX) * kSub + kSub / 2;
-    for (int i = 0; i < 3; ++i) w[i] = e[i].A * sx0 + e[i].B * sy + e[i].C;
-    uint8_t* row = pixels + static_cast<size_t>(py) * W * 4;
-    for (int px = minX; px <= maxX; ++px) {
-      bool inside = true;
-      for (int i = 0; i < 3; ++i)
-        if (w[i] < 0 || (w[i] == 0 && !e[i].owns)) inside = false;
-      if (inside) {
-        const float l0 = w[0] * invArea, l1 = w[1] * invArea, l2 = 1.f - l0 - l1;
-        float s[4] = {l0 * a.r + l1 * b.r + l2 * c.r, l0 * a.g + l1 * b.g + l2 * c.g, l0 * a.b + l1 * b.b + l2 * c.b,
-                      l0 * a.a + l1 * b.a + l2 * c.a};
-        if (sampler) {
-          float t[4];
-          sampler->Sample(l0 * a.u + l1 * b.u + l2 * c.u, l0 * a.v + l1 * b.v + l2 * c.v, t);
-          for (int i = 0; i < 4; ++i) s[i] *= t[i];
-        }
-        if (fill > 0) {
-          const float lum = 0.299f * s[0] + 0.587f * s[1] + 0.114f * s[2];
-          const float dark = 1.f - 0.45f * fill;
-          for (int i = 0; i < 3; ++i) s[i] = (s[i] + (lum - s[i]) * fill) * dark;
-        }
-        Blend(row + static_cast<size_t>(px) * 4, s);
+    int64_t kmin = 0, kmax = maxX - minX;
+    int64_t w0[3];
+    bool empty = false;
+    for (int i = 0; i < 3; ++i) {
+      w0[i] = e[i].A * sx0 + e[i].B * sy + e[i].C;
+      const int64_t step = e[i].A * kSub;
+      if (step == 0) {
+        if (w0[i] < e[i].t) empty = true;
+      } else if (step > 0) {
+        kmin = std::max(kmin, CeilDiv(e[i].t - w0[i], step));
+      } else {
+        kmax = std::min(kmax, FloorDiv(w0[i] - e[i].t, -step));
       }
-      for (int i = 0; i < 3; ++i) w[i] += e[i].A * kSub;
+    }
+    if (empty || kmin > kmax) continue;
+    const int xs = minX + static_cast<int>(kmin), xe = minX + static_cast<int>(kmax);
+    float l0 = (w0[0] + e[0].A * kSub * kmin) * invArea, l1 = (w0[1] + e[1].A * kSub * kmin) * invArea;
+    float u = c.u + l0 * (a.u - c.u) + l1 * (b.u - c.u);
+    float v = c.v + l0 * (a.v - c.v) + l1 * (b.v - c.v);
+    uint8_t* d = pixels + (static_cast<size_t>(py) * W + xs) * 4;
+    for (int px = xs; px <= xe; ++px, d += 4) {
+      if (!flat) {
+        const float l2 = 1.f - l0 - l1;
+        const float va = l0 * a.a + l1 * b.a + l2 * c.a;
+        mr = ToUnit((l0 * a.r + l1 * b.r + l2 * c.r) * va);
+        mg = ToUnit((l0 * a.g + l1 * b.g + l2 * c.g) * va);
+        mb = ToUnit((l0 * a.b + l1 * b.b + l2 * c.b) * va);
+        ma = ToUnit(va);
+        l0 += l0dx;
+        l1 += l1dx;
+      }
+      uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
+      if (tex) {
+        const uint32_t t = tex->Sample(u, v);
+        tr = t & 255;
+        tg = (t >> 8) & 255;
+        tb = (t >> 16) & 255;
+        ta = t >> 24;
+        u += dudx;
+        v += dvdx;
+      }
+      uint32_t sr = (tr * mr) >> 8, sg = (tg * mg) >> 8, sb = (tb * mb) >> 8;
+      const uint32_t sa = (ta * ma) >> 8;
+      if (fillK) {
+        const uint32_t lum = (77 * sr + 150 * sg + 29 * sb) >> 8;
+        sr = (((sr * (256 - fillK) + lum * fillK) >> 8) * dark) >> 8;
+        sg = (((sg * (256 - fillK) + lum * fillK) >> 8) * dark) >> 8;
+        sb = (((sb * (256 - fillK) + lum * fillK) >> 8) * dark) >> 8;
+      }
+      Blend(d, sr, sg, sb, sa);
     }
   }
 }
@@ -141,35 +188,31 @@ void Triangle(Texture2D& target, const Vertex& a, Vertex b, Vertex c, const Stat
 
 void DrawTriangles(Texture2D& target, const Vertex* vertices, const uint16_t* indices, size_t indexCount, const State& state) {
   if (target.width() == 0 || target.height() == 0) return;
-  Sampler sampler;
-  const Sampler* sp = nullptr;
+  Texels texels;
+  const Texels* tp = nullptr;
   if (state.texture && state.texture->width() > 0 && state.texture->height() > 0) {
-    sampler.data = state.texture->data().data();
-    sampler.w = state.texture->width();
-    sampler.h = state.texture->height();
-    sampler.point = state.texture->pointFilter;
-    sp = &sampler;
+    texels.data = state.texture->Premultiplied();
+    texels.w = state.texture->width();
+    texels.h = state.texture->height();
+    texels.point = state.texture->pointFilter;
+    tp = &texels;
   }
+  uint8_t* pixels = target.data().data();
   for (size_t i = 0; i + 2 < indexCount; i += 3)
-    Triangle(target, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]], state, sp);
+    Triangle(target, pixels, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]], state, tp);
 }
 
 void Clear(Texture2D& target, Color c, ClipRect area) {
-  const uint8_t px[4] = {static_cast<uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f + 0.5f),
-                         static_cast<uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f + 0.5f),
-                         static_cast<uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f + 0.5f),
-                         static_cast<uint8_t>(std::clamp(c.a, 0.f, 1.f) * 255.f + 0.5f)};
-  int x0 = std::max(0, area.x0), y0 = std::max(0, area.y0);
-  int x1 = std::min(target.width(), area.x1), y1 = std::min(target.height(), area.y1);
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  const uint32_t word = byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (byte(c.a) << 24);
+  const int x0 = std::max(0, area.x0), y0 = std::max(0, area.y0);
+  const int x1 = std::min(target.width(), area.x1), y1 = std::min(target.height(), area.y1);
+  if (x0 >= x1 || y0 >= y1) return;
   uint8_t* pixels = target.data().data();
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      uint8_t* d = pixels + (static_cast<size_t>(y) * target.width() + x) * 4;
-      d[0] = px[0];
-      d[1] = px[1];
-      d[2] = px[2];
-      d[3] = px[3];
-    }
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* row = pixels + (static_cast<size_t>(y) * target.width() + x0) * 4;
+    for (int x = x0; x < x1; ++x, row += 4) std::memcpy(row, &word, 4);
+  }
 }
 
 }  // namespace platform::raster

@@ -115,7 +115,7 @@ float Material::GetFloat(std::string_view property) const {
 
 bool Material::HasProperty(std::string_view property) const { return floats_.find(property) != floats_.end(); }
 
-std::vector<std::string> AssetLoader<Material>::Extensions() { return {".mat"}; }
+std::vector<std::string> AssetLoader<Material>::Extensions() { return {".mat.json", ".mat"}; }
 
 std::shared_ptr<Material> AssetLoader<Material>::Load(const std::filesystem::path& file, const std::string& logicalPath) {
   const std::string where = file.string();

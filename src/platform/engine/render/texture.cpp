@@ -52,6 +52,20 @@ void Texture2D::SetPixel(int x, int y, Color c) {
   ++version_;
 }
 
+const uint32_t* Texture2D::Premultiplied() const {
+  if (premultipliedVersion_ != version_ || premultiplied_.size() != pixels_.size() / 4) {
+    premultiplied_.resize(pixels_.size() / 4);
+    for (size_t i = 0; i < premultiplied_.size(); ++i) {
+      const uint8_t* p = &pixels_[i * 4];
+      const uint32_t a = p[3];
+      const uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
+      premultiplied_[i] = r | (g << 8) | (b << 16) | (a << 24);
+    }
+    premultipliedVersion_ = version_;
+  }
+  return premultiplied_.data();
+}
+
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   std::vector<uint8_t> out;
   if (width_ == 0 || height_ == 0) return out;
