@@ -1,7 +1,9 @@
 #pragma once
 // Component removal helpers on scene objects. Removal takes effect at the end of the frame.
+#include <functional>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/scene.h"
 
 namespace VantorFramework {
@@ -10,6 +12,10 @@ namespace VantorFramework {
 class GameobjectExtension {
  public:
   GameobjectExtension() = delete;
+  /// Appends a callback for one pointer event kind to the object's EventTrigger (added when
+  /// missing). Every call appends: registering twice calls twice.
+  static void AddEventTriggerEvent(platform::GameObject& origin, platform::PointerEventType eventTriggerType,
+                                   std::function<void(platform::PointerEventData&)> callback);
   /// Removes the object's first component of type T, if any.
   template <class T>
   static void RemoveComponent(platform::GameObject& go) {

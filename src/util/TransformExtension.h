@@ -1,5 +1,6 @@
 #pragma once
 // Scene-graph helpers the screens and gameplay objects use to find their parts by name.
+#include <functional>
 #include <string_view>
 
 #include "platform/scene.h"
@@ -16,6 +17,9 @@ class TransformExtension {
   static platform::Transform* FindParentRecursive(const platform::Transform& trChild, std::string_view objectname);
   /// Destroys the object of every child of `origin`, last child first (at the end of the frame).
   static void ClearChilds(const platform::Transform& origin);
+  /// Adds a click listener to the Button of the descendant FindTransformRecursive(origin, btName).
+  /// A missing descendant or button is the caller's error (std::runtime_error naming it).
+  static void AddOnClickEventToButton(const platform::Transform& origin, std::string_view btName, std::function<void()> _onclickEvent);
 
   // Component changes: a NaN argument keeps that component as it is.
 
