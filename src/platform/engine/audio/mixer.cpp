@@ -33,7 +33,7 @@ struct MixerCommand {
 
 namespace {
 
-constexpr int kChunk = 64;
+constexpr int kChunk = 128;
 constexpr size_t kQueueSize = 16384;
 constexpr int kPendingMax = 8192;
 constexpr size_t kEventRing = 16384;
@@ -68,6 +68,15 @@ struct Ramp {
   }
 };
 
+// The hot loop: both channels share the gain, so the interleaved frames are one run of floats.
+// Fixed-size inner blocks let the compiler use full vector registers at -O2.
+void AddScaled(float* __restrict dst, const float* __restrict src, int count, float g) {
+  int k = 0;
+  for (; k + 16 <= count; k += 16)
+    for (int j = 0; j < 16; ++j) dst[k + j] += g * src[k + j];
+  for (; k < count; ++k) dst[k] += g * src[k];
+}
+
 // A playing stream of clip frames with an envelope; voices and fading tails share it.
 struct Stream {
   const float* data = nullptr;
@@ -99,10 +108,7 @@ struct Stream {
       const float* src = data + 2 * pos;
       float* dst = out + 2 * i;
       if (envLeft == 0 && env == 1.f && g0 == g1) {
-        for (int k = 0; k < m; ++k) {
-          dst[2 * k] += g0 * src[2 * k];
-          dst[2 * k + 1] += g0 * src[2 * k + 1];
-        }
+        AddScaled(dst, src, 2 * m, g0);
       } else {
         for (int k = 0; k < m; ++k) {
           if (envLeft > 0) {
@@ -170,6 +176,7 @@ struct Mixer::State {
   Group groups[kMaxGroups];
   std::vector<MixerCommand> pending;  // sorted by (due, seq) descending; capacity fixed
   uint64_t liveTmp[kMaxVoices];
+  int voiceEnd = 0;  // one past the highest voice ever started
   float limiterGain = 1;
   float limiterRelease = 0;
   uint64_t drained = 0;
@@ -240,6 +247,7 @@ struct Mixer::State {
     const int64_t late = clock - c.due;  // >= 0
     switch (c.type) {
       case MixerCommand::Start: {
+        voiceEnd = std::max(voiceEnd, c.target + 1);
         CutToTail(c.target);
         v.s.data = c.data;
         v.s.frames = c.frames;
@@ -320,7 +328,8 @@ struct Mixer::State {
       chain1[i] = b;
     }
     auto groupOf = [](int g) { return g > 0 && g < kMaxGroups ? g : 0; };
-    for (auto& v : voices) {
+    for (int i = 0; i < voiceEnd; ++i) {
+      Voice& v = voices[i];
       if (!v.s.active) continue;
       const int g = groupOf(v.group);
       const float v0 = v.gain.value;
@@ -360,7 +369,7 @@ struct Mixer::State {
 
   void PublishLive() {
     const uint64_t base = drained + 1;
-    for (int i = 0; i < kMaxVoices; ++i) liveTmp[i] = voices[i].clipSeq ? std::min(base, voices[i].clipSeq) : base;
+    for (int i = 0; i < kMaxVoices; ++i) liveTmp[i] = i < voiceEnd && voices[i].clipSeq ? std::min(base, voices[i].clipSeq) : base;
     for (auto& t : tails)
       if (t.s.active) liveTmp[t.voice] = std::min(liveTmp[t.voice], t.clipSeq);
     for (auto& c : pending)
