@@ -29,6 +29,8 @@ function(lc_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} lc_testkit GTest::gtest_main GTest::gmock lc_flags)
+  # Shared fixtures are included as "support/test_world.h".
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE LC_ASSET_ROOT="${PROJECT_SOURCE_DIR}/assets"
                                              LC_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ASSET_ROOT=${PROJECT_SOURCE_DIR}/assets")
