@@ -2,9 +2,9 @@
 // The named sounds of the audio manager.
 #include <cstdint>
 
-namespace VantorFramework {
-
 /// A sound with one emitter created at start-up.
 enum class SoundID : int32_t { ClickButton = 0, BackgroundMusicHome = 1 };
 
+namespace VantorFramework {
+using ::SoundID;
 }  // namespace VantorFramework
