@@ -24,36 +24,10 @@ struct Texels {
   int w = 0, h = 0;
   bool point = false;
 
-  inline uint32_t Sample(float u, float v) const {
-    if (point) {
-      const int x = std::clamp(static_cast<int>(u * w), 0, w - 1);
-      const int y = std::clamp(static_cast<int>(v * h), 0, h - 1);
-      return data[static_cast<size_t>(y) * w + x];
-    }
-    // Truncation after an offset is a floor for every coordinate above -64 texels.
-    const int ix = static_cast<int>(u * w * 256.f + (16384.f - 128.f)) - 16384;
-    const int iy = static_cast<int>(v * h * 256.f + (16384.f - 128.f)) - 16384;
-    const int wx = ix & 255, wy = iy & 255;
-    int x0 = ix >> 8, y0 = iy >> 8;
-    const int x1 = std::clamp(x0 + 1, 0, w - 1), y1 = std::clamp(y0 + 1, 0, h - 1);
-    x0 = std::clamp(x0, 0, w - 1);
-    y0 = std::clamp(y0, 0, h - 1);
-    const uint32_t p00 = data[static_cast<size_t>(y0) * w + x0], p10 = data[static_cast<size_t>(y0) * w + x1];
-    const uint32_t p01 = data[static_cast<size_t>(y1) * w + x0], p11 = data[static_cast<size_t>(y1) * w + x1];
-    if ((p00 == p10) & (p01 == p11) & (p00 == p01)) return p00;
-    const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-      const uint32_t c = (((p00 >> sh) & 255) * w00 + ((p10 >> sh) & 255) * w10 + ((p01 >> sh) & 255) * w01 +
-                          ((p11 >> sh) & 255) * w11 + 32768) >> 16;
-      out |= std::min<uint32_t>(c, 255) << sh;
-    }
-    return out;
-  }
 };
 
 // Premultiplied source over the destination, which is stored with straight alpha.
-inline void Blend(uint8_t* d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa) {
+[[gnu::always_inline]] inline void Blend(uint8_t* d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa) {
   if (sa == 0) return;
   if (sa >= 255) {
     d[0] = static_cast<uint8_t>(std::min<uint32_t>(sr, 255));
@@ -82,6 +56,106 @@ inline void Blend(uint8_t* d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t sa
 inline bool OwnsEdge(int64_t dx, int64_t dy) { return dy > 0 || (dy == 0 && dx < 0); }
 
 inline uint32_t ToUnit(float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 256.f + 0.5f); }
+
+struct SpanArgs {
+  uint8_t* d;
+  int count;
+  float u, v, dudx, dvdx, l0, l1, l0dx, l1dx;
+  const Vertex *a, *b, *c;
+  uint32_t m[4];
+  uint32_t fillK, dark;
+  const Texels* tex;
+};
+
+// One row of a triangle; the flags make one loop per combination, free of branches.
+template <bool Textured, bool Bilinear, bool Flat, bool Fill>
+void Span(const SpanArgs& s) {
+  uint8_t* d = s.d;
+  uint32_t mr = s.m[0], mg = s.m[1], mb = s.m[2], ma = s.m[3];
+  float l0 = s.l0, l1 = s.l1;
+  float u = s.u, v = s.v;
+  // Bilinear coordinates in 16.16 texels, half a texel back to the texel centres.
+  int32_t U = 0, V = 0, dU = 0, dV = 0;
+  int tw = 1, th = 1;
+  const uint32_t* texels = nullptr;
+  if constexpr (Textured) {
+    tw = s.tex->w;
+    th = s.tex->h;
+    texels = s.tex->data;
+    if constexpr (Bilinear) {
+      U = static_cast<int32_t>(u * tw * 65536.f) - 32768;
+      V = static_cast<int32_t>(v * th * 65536.f) - 32768;
+      dU = static_cast<int32_t>(s.dudx * tw * 65536.f);
+      dV = static_cast<int32_t>(s.dvdx * th * 65536.f);
+    }
+  }
+  for (int i = 0; i < s.count; ++i, d += 4) {
+    if constexpr (!Flat) {
+      const Vertex &a = *s.a, &b = *s.b, &c = *s.c;
+      const float l2 = 1.f - l0 - l1;
+      const float va = l0 * a.a + l1 * b.a + l2 * c.a;
+      mr = ToUnit((l0 * a.r + l1 * b.r + l2 * c.r) * va);
+      mg = ToUnit((l0 * a.g + l1 * b.g + l2 * c.g) * va);
+      mb = ToUnit((l0 * a.b + l1 * b.b + l2 * c.b) * va);
+      ma = ToUnit(va);
+      l0 += s.l0dx;
+      l1 += s.l1dx;
+    }
+    uint32_t t = 0xffffffffu;
+    if constexpr (Textured) {
+      if constexpr (Bilinear) {
+        int x0 = U >> 16, y0 = V >> 16;
+        const uint32_t wx = (static_cast<uint32_t>(U) >> 8) & 255, wy = (static_cast<uint32_t>(V) >> 8) & 255;
+        const int x1 = std::clamp(x0 + 1, 0, tw - 1), y1 = std::clamp(y0 + 1, 0, th - 1);
+        x0 = std::clamp(x0, 0, tw - 1);
+        y0 = std::clamp(y0, 0, th - 1);
+        const uint32_t* r0 = texels + static_cast<size_t>(y0) * tw;
+        const uint32_t* r1 = texels + static_cast<size_t>(y1) * tw;
+        const uint32_t p00 = r0[x0], p10 = r0[x1], p01 = r1[x0], p11 = r1[x1];
+        if ((p00 == p10) & (p01 == p11) & (p00 == p01)) {
+          t = p00;
+        } else {
+          // Two channels at a time: red and blue, then green and alpha, in 16-bit lanes.
+          const uint32_t ix = 256 - wx, iy = 256 - wy;
+          auto lerp2 = [&](uint32_t mask, int sh) {
+            const uint64_t q00 = (p00 >> sh) & mask, q10 = (p10 >> sh) & mask, q01 = (p01 >> sh) & mask, q11 = (p11 >> sh) & mask;
+            const uint64_t top = q00 * ix + q10 * wx, bottom = q01 * ix + q11 * wx;  // 8.8 per lane
+            const uint64_t lo = ((top & 0xffff) * iy + (bottom & 0xffff) * wy) >> 16;
+            const uint64_t hi = (((top >> 16) & 0xffff) * iy + ((bottom >> 16) & 0xffff) * wy) >> 16;
+            return static_cast<uint32_t>((std::min<uint64_t>(lo, 255)) | (std::min<uint64_t>(hi, 255) << 16));
+          };
+          t = lerp2(0x00ff00ffu, 0) | (lerp2(0x00ff00ffu, 8) << 8);
+        }
+        U += dU;
+        V += dV;
+      } else {
+        const int x = std::clamp(static_cast<int>(u * tw), 0, tw - 1), y = std::clamp(static_cast<int>(v * th), 0, th - 1);
+        t = texels[static_cast<size_t>(y) * tw + x];
+        u += s.dudx;
+        v += s.dvdx;
+      }
+    }
+    const uint32_t ta = t >> 24;
+    const uint32_t sa = (ta * ma) >> 8;
+    if (sa == 0) continue;
+    uint32_t sr = ((t & 255) * mr) >> 8, sg = (((t >> 8) & 255) * mg) >> 8, sb = (((t >> 16) & 255) * mb) >> 8;
+    if constexpr (Fill) {
+      const uint32_t lum = (77 * sr + 150 * sg + 29 * sb) >> 8;
+      sr = (((sr * (256 - s.fillK) + lum * s.fillK) >> 8) * s.dark) >> 8;
+      sg = (((sg * (256 - s.fillK) + lum * s.fillK) >> 8) * s.dark) >> 8;
+      sb = (((sb * (256 - s.fillK) + lum * s.fillK) >> 8) * s.dark) >> 8;
+    }
+    Blend(d, sr, sg, sb, sa);
+  }
+}
+
+using SpanFn = void (*)(const SpanArgs&);
+
+template <bool T, bool B>
+SpanFn PickSpan(bool flat, bool fill) {
+  if (flat) return fill ? Span<T, B, true, true> : Span<T, B, true, false>;
+  return fill ? Span<T, B, false, true> : Span<T, B, false, false>;
+}
 
 void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Vertex c, const State& st, const Texels* tex) {
   int64_t ax = std::lround(a.x * kSub), ay = std::lround(a.y * kSub);
@@ -126,6 +200,9 @@ void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Ver
   uint32_t mr = ToUnit(a.r * a.a), mg = ToUnit(a.g * a.a), mb = ToUnit(a.b * a.a), ma = ToUnit(a.a);
   const float fill = std::clamp(st.fillPhase * 2.f, 0.f, 1.f);
   const uint32_t fillK = static_cast<uint32_t>(fill * 256.f + 0.5f), dark = static_cast<uint32_t>((1.f - 0.45f * fill) * 256.f + 0.5f);
+  const SpanFn span = !tex ? PickSpan<false, false>(flat, fillK > 0)
+                      : tex->point ? PickSpan<true, false>(flat, fillK > 0)
+                                   : PickSpan<true, true>(flat, fillK > 0);
 
   for (int py = minY; py <= maxY; ++py) {
     const int64_t sy = static_cast<int64_t>(py) * kSub + kSub / 2;
@@ -147,40 +224,28 @@ void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Ver
     if (empty || kmin > kmax) continue;
     const int xs = minX + static_cast<int>(kmin), xe = minX + static_cast<int>(kmax);
     float l0 = (w0[0] + e[0].A * kSub * kmin) * invArea, l1 = (w0[1] + e[1].A * kSub * kmin) * invArea;
-    float u = c.u + l0 * (a.u - c.u) + l1 * (b.u - c.u);
-    float v = c.v + l0 * (a.v - c.v) + l1 * (b.v - c.v);
-    uint8_t* d = pixels + (static_cast<size_t>(py) * W + xs) * 4;
-    for (int px = xs; px <= xe; ++px, d += 4) {
-      if (!flat) {
-        const float l2 = 1.f - l0 - l1;
-        const float va = l0 * a.a + l1 * b.a + l2 * c.a;
-        mr = ToUnit((l0 * a.r + l1 * b.r + l2 * c.r) * va);
-        mg = ToUnit((l0 * a.g + l1 * b.g + l2 * c.g) * va);
-        mb = ToUnit((l0 * a.b + l1 * b.b + l2 * c.b) * va);
-        ma = ToUnit(va);
-        l0 += l0dx;
-        l1 += l1dx;
-      }
-      uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
-      if (tex) {
-        const uint32_t t = tex->Sample(u, v);
-        tr = t & 255;
-        tg = (t >> 8) & 255;
-        tb = (t >> 16) & 255;
-        ta = t >> 24;
-        u += dudx;
-        v += dvdx;
-      }
-      uint32_t sr = (tr * mr) >> 8, sg = (tg * mg) >> 8, sb = (tb * mb) >> 8;
-      const uint32_t sa = (ta * ma) >> 8;
-      if (fillK) {
-        const uint32_t lum = (77 * sr + 150 * sg + 29 * sb) >> 8;
-        sr = (((sr * (256 - fillK) + lum * fillK) >> 8) * dark) >> 8;
-        sg = (((sg * (256 - fillK) + lum * fillK) >> 8) * dark) >> 8;
-        sb = (((sb * (256 - fillK) + lum * fillK) >> 8) * dark) >> 8;
-      }
-      Blend(d, sr, sg, sb, sa);
-    }
+    SpanArgs sa;
+    sa.d = pixels + (static_cast<size_t>(py) * W + xs) * 4;
+    sa.count = xe - xs + 1;
+    sa.u = c.u + l0 * (a.u - c.u) + l1 * (b.u - c.u);
+    sa.v = c.v + l0 * (a.v - c.v) + l1 * (b.v - c.v);
+    sa.dudx = dudx;
+    sa.dvdx = dvdx;
+    sa.l0 = l0;
+    sa.l1 = l1;
+    sa.l0dx = l0dx;
+    sa.l1dx = l1dx;
+    sa.a = &a;
+    sa.b = &b;
+    sa.c = &c;
+    sa.m[0] = mr;
+    sa.m[1] = mg;
+    sa.m[2] = mb;
+    sa.m[3] = ma;
+    sa.fillK = fillK;
+    sa.dark = dark;
+    sa.tex = tex;
+    span(sa);
   }
 }
 
