@@ -125,17 +125,4 @@ std::string UltilsToolbox::GetChildHierachyPath(const platform::Transform& trTar
   return path;
 }
 
-float UltilsToolbox::AdHeight(float dpi, float screenHeight) {
-  const float scale = dpi / 160.f;
-  const float height = screenHeight / scale;
-  float units = 32;
-  if (height > 920)
-    units = 92;
-  else if (height > 720)
-    units = 62;
-  else if (height > 400)
-    units = 50;
-  return units * scale;
-}
-
 }  // namespace VantorFramework

@@ -1,7 +1,7 @@
 #pragma once
 // The toolbox part of UltilsFuntion: parsing and text, random picks, grid and geometry
-// helpers and the banner height. UltilsFuntion derives from it, so every helper here is
-// called as UltilsFuntion::Name.
+// helpers; the image helpers come from UltilsImages. UltilsFuntion derives from it, so every
+// helper here is called as UltilsFuntion::Name.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -18,11 +18,12 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 #include "util/ToolboxTypes.h"
+#include "util/UltilsImages.h"
 
 namespace VantorFramework {
 
 /// Static helpers; see the file comment.
-class UltilsToolbox {
+class UltilsToolbox : public UltilsImages {
  public:
   UltilsToolbox() = delete;
 
@@ -116,9 +117,6 @@ class UltilsToolbox {
   /// std::invalid_argument, a longer one is cut.
   template <class T>
   static Array2D<T> ConvertMatrix(const std::vector<std::vector<T>>& rows);
-  /// Height in pixels of an adaptive banner on a screen of `dpi` and `screenHeight` pixels:
-  /// 92, 62, 50 or 32 density-independent units by the height in those units.
-  static float AdHeight(float dpi, float screenHeight);
 };
 
 template <NamedEnum T>
