@@ -32,6 +32,7 @@ class OperationId {
     std::memcpy(bytes, &method, sizeof method);
     key_ = std::string("m") + typeid(method).name() + '\0' + std::string(bytes, sizeof bytes);
   }
+  /// Same operation.
   bool operator==(const OperationId&) const = default;
 
  private:
@@ -42,6 +43,7 @@ class OperationId {
 template <class... Args>
 class Event {
  public:
+  /// What a handler runs.
   using Callback = std::function<void(Args...)>;
 
   /// Appends a handler; the same pair may be registered several times and then runs as often.
@@ -64,6 +66,7 @@ class Event {
     }
     return false;
   }
+  /// Takes out the most recent registration of `method` on `object`.
   template <class T, class U>
     requires std::derived_from<T, U>
   bool Remove(T* object, void (U::*method)(Args...)) {
@@ -93,18 +96,18 @@ class GameEvents {
   /// Keeps the back reference and installs the default handlers.
   explicit GameEvents(GameMgr* gameMgr);
 
-  GameMgr* gameMgr;
-  Event<> onRestart;
-  Event<> onPauseGame;
-  Event<> onResumeGame;
-  Event<> onEnterGame;
-  Event<> onLeaveGame;
-  Event<SlotBeatController*> onAddNewBeat;
-  Event<SlotBeatController*> onPauseBeat;
-  Event<SlotBeatController*> onResumeBeat;
-  Event<SlotBeatController*> onPauseOtherBeats;
-  Event<SlotBeatController*> onResumeOtherBeats;
-  Event<SlotBeatController*> onRemoveBeat;
+  GameMgr* gameMgr;                              ///< back reference
+  Event<> onRestart;                             ///< the restart button of the gameplay screen
+  Event<> onPauseGame;                           ///< stops the game clock
+  Event<> onResumeGame;                          ///< restarts the game clock
+  Event<> onEnterGame;                           ///< gameplay was entered
+  Event<> onLeaveGame;                           ///< gameplay was left for home
+  Event<SlotBeatController*> onAddNewBeat;       ///< a slot just received a beat
+  Event<SlotBeatController*> onPauseBeat;        ///< mute the selected slot
+  Event<SlotBeatController*> onResumeBeat;       ///< unmute the selected slot
+  Event<SlotBeatController*> onPauseOtherBeats;  ///< mute every slot but the selected one
+  Event<SlotBeatController*> onResumeOtherBeats; ///< unmute the others
+  Event<SlotBeatController*> onRemoveBeat;       ///< a slot was just emptied
 
   /// Appends the pause, resume and restart default handlers, in that order.
   void AddDefaulEvent();

@@ -47,22 +47,22 @@ class GameMgr : public platform::Component {
   inline static GameMgr* instance = nullptr;
 
   // Managers, filled by the start-up in this order; a slot stays null until its manager exists.
-  GeneralVariables* generalVariables = nullptr;
-  PopupMgr* popupMgr = nullptr;
-  AudioMgr* audioMgr = nullptr;
-  PrefabsMgr* prefabMgr = nullptr;
-  SceneMgr* sceneMgr = nullptr;
-  GameEvents* gameEvents = nullptr;
-  AdsMgr* adsMgr = nullptr;
-  TutorialMgr* tutorialMgr = nullptr;
-  GameDataMgr* gameDataMgr = nullptr;
-  UIMgr* uiMgr = nullptr;
-  ServerMgr* serverMgr = nullptr;
-  RemoteConfigMgr* remoteConfigMgr = nullptr;
-  SpriteMgr* spriteMgr = nullptr;
-  MaterialMgr* materialMgr = nullptr;
-  GDPRMgr* gdprMgr = nullptr;
-  UltilEffect* ultilEffect = nullptr;
+  GeneralVariables* generalVariables = nullptr;  ///< shared run-time state
+  PopupMgr* popupMgr = nullptr;                  ///< canvases, screens, popups, toasts, overlays
+  AudioMgr* audioMgr = nullptr;                  ///< mixer volumes and sound emitters
+  PrefabsMgr* prefabMgr = nullptr;               ///< template registry
+  SceneMgr* sceneMgr = nullptr;                  ///< home/gameplay switching
+  GameEvents* gameEvents = nullptr;              ///< event hub
+  AdsMgr* adsMgr = nullptr;                      ///< ads facade
+  TutorialMgr* tutorialMgr = nullptr;            ///< holds only its back reference
+  GameDataMgr* gameDataMgr = nullptr;            ///< beat and mode catalogue
+  UIMgr* uiMgr = nullptr;                        ///< holds the gameplay screen
+  ServerMgr* serverMgr = nullptr;                ///< network transfers
+  RemoteConfigMgr* remoteConfigMgr = nullptr;    ///< remote configuration
+  SpriteMgr* spriteMgr = nullptr;                ///< sprite registry
+  MaterialMgr* materialMgr = nullptr;            ///< material registry
+  GDPRMgr* gdprMgr = nullptr;                    ///< consent form flow
+  UltilEffect* ultilEffect = nullptr;            ///< counting-number text effect
   /// Declared for the notification scheduler; the start-up never builds it.
   NotificationMgr* notificationMgr = nullptr;
 
@@ -71,9 +71,11 @@ class GameMgr : public platform::Component {
   /// The loop scheduler of the main scene, set in the authored scene.
   platform::ComponentRef<GameplayMgr> gameplayMgr{};
 
+  /// Reads "mainCamera".
   void Deserialize(platform::Fields& fields) override;
   /// The start-up sequence.
   void OnFirstFrame() override;
+  /// Pending wall-clock actions are dropped and the instance is cleared.
   void OnDestroyed() override;
 
   /// Pending start-up loads.
@@ -118,6 +120,7 @@ class GameMgr : public platform::Component {
   platform::Routine ieDelayAction(float timedelay, std::function<void()> callback);
   /// Calls `callback` (when given) once the current frame has been drawn.
   platform::RoutineHandle WaitEndOfFrame(std::function<void()> callback);
+  /// The routine behind WaitEndOfFrame.
   platform::Routine ieWaitEndFrame(std::function<void()> callback);
   /// Starts ieCountDown hosted here.
   platform::RoutineHandle StartCountDownt(float interval, float deltatime, std::function<void(float)> callbackStep,

@@ -19,16 +19,17 @@ class GeneralVariables {
   /// Keeps the back reference; every other field starts at its zero value.
   explicit GeneralVariables(GameMgr* gameMgr) : gameMgr(gameMgr) {}
 
-  GameMgr* gameMgr;
-  bool isPauseGame = false;
-  float screenWidth = 0;   ///< world units
-  float screenHeight = 0;  ///< world units
-  bool isLockGameplay = false;
+  GameMgr* gameMgr;          ///< back reference
+  bool isPauseGame = false;  ///< set by the pause default handler, cleared on resume and restart
+  float screenWidth = 0;     ///< visible world width, world units
+  float screenHeight = 0;    ///< visible world height, world units
+  bool isLockGameplay = false;  ///< cleared on entering gameplay
 
   /// The mode picked on the home screen.
   inline static ModePlay modeSelected{};
   /// Why the application is about to leave the foreground; the resume hook resets it.
   inline static CauseLeaveGame causeLeaveGame = CauseLeaveGame::None;
+  /// Kept for the record; nothing reads or writes it.
   inline static bool isDragBeatSuccess = false;
   /// True while a beat is being dragged from the palette.
   inline static bool isDraggingBeat = false;

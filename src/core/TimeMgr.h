@@ -13,12 +13,13 @@ class TimeMgr {
   /// Game clock at start-up.
   inline static float markTimeEnterGame = 0;
   // The lowest finite value keeps the first show of each kind from ever being held back.
-  inline static float lastTimeShowInter = std::numeric_limits<float>::lowest();
-  inline static float lastTimeShowReward = std::numeric_limits<float>::lowest();
-  inline static float lastTimeShowOpenAd = std::numeric_limits<float>::lowest();
-  inline static float lastTimeShowCollapsible = std::numeric_limits<float>::lowest();
+  inline static float lastTimeShowInter = std::numeric_limits<float>::lowest();  ///< last interstitial (or second-network app-open ad)
+  inline static float lastTimeShowReward = std::numeric_limits<float>::lowest();  ///< last rewarded video
+  inline static float lastTimeShowOpenAd = std::numeric_limits<float>::lowest();  ///< kept; nothing writes it
+  inline static float lastTimeShowCollapsible = std::numeric_limits<float>::lowest();  ///< last collapsible-banner request
   /// Game clock on entering gameplay.
   inline static float timeEnterGameplay = 0;
+  /// Last interstitial asked for after a beat was placed.
   inline static float lastTimeShowInterDragItem = 0;
 
   /// The device's local date and time.

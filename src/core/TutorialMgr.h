@@ -8,8 +8,9 @@ class GameMgr;
 /// Holds its back reference; the tutorial popup itself is a screen.
 class TutorialMgr {
  public:
+  /// Keeps the back reference.
   explicit TutorialMgr(GameMgr* gameMgr) : gameMgr(gameMgr) {}
-  GameMgr* gameMgr;
+  GameMgr* gameMgr;  ///< back reference
 };
 
 }  // namespace VantorFramework

@@ -11,8 +11,9 @@ class GameMgr;
 /// Holds the gameplay screen, which stores itself here when it is created.
 class UIMgr {
  public:
+  /// Keeps the back reference.
   explicit UIMgr(GameMgr* gameMgr) : gameMgr(gameMgr) {}
-  GameMgr* gameMgr;
+  GameMgr* gameMgr;  ///< back reference
   /// The gameplay screen; answers nullptr once it is gone.
   platform::ComponentRef<UIGameplay> uiGameplay{};
 };

@@ -17,6 +17,7 @@ class Pool;
 /// Added to every object a pool creates; points back to its pool.
 class PoolMember : public platform::Component {
  public:
+  /// The owning pool.
   std::shared_ptr<Pool> myPool;
   /// True while the object waits in its pool's stack.
   bool waiting = false;
@@ -39,11 +40,11 @@ class Pool {
   /// Objects waiting for reuse (live or not).
   size_t WaitingCount() const { return inactive.size(); }
 
-  int nextId = 1;
+  int nextId = 1;                            ///< number of the next new copy
   std::vector<platform::ObjectId> inactive;  ///< a stack: the back is the top
-  platform::ObjectId lastObjectActive{};
-  platform::PrefabPtr prefab;
-  std::weak_ptr<Pool> self;
+  platform::ObjectId lastObjectActive{};     ///< the object most recently handed out
+  platform::PrefabPtr prefab;                ///< the template this pool copies
+  std::weak_ptr<Pool> self;                  ///< handed to the PoolMember of each copy
 };
 
 /// The pools of every template, keyed by template identity.
@@ -75,14 +76,17 @@ class SimplePool {
 /// Despawns its object `timeDelay` seconds after each activation, unless probalityNoDespawn > 0.
 class AutoDeSpawn : public platform::Component {
  public:
-  float timeDelay = 0;
+  float timeDelay = 0;  ///< seconds after activation
   /// Waits on the wall clock instead of the game clock.
   bool ignoreTimescale = false;
   /// Above 0 the object is never despawned.
   float probalityNoDespawn = -1;
 
+  /// Reads "timeDelay", "ignoreTimescale" and "probalityNoDespawn".
   void Deserialize(platform::Fields& fields) override;
+  /// Starts the wait.
   void OnActivate() override;
+  /// Stops a pending despawn.
   void OnDeactivate() override;
 
  private:
@@ -92,11 +96,14 @@ class AutoDeSpawn : public platform::Component {
 /// Deactivates its object `timeDelay` seconds after each activation (it stays out of the pool).
 class AutoDisable : public platform::Component {
  public:
-  float timeDelay = 0;
-  bool ignoreTimescale = false;
+  float timeDelay = 0;           ///< seconds after activation
+  bool ignoreTimescale = false;  ///< waits on the wall clock instead of the game clock
 
+  /// Reads "timeDelay" and "ignoreTimescale".
   void Deserialize(platform::Fields& fields) override;
+  /// Starts the wait.
   void OnActivate() override;
+  /// Stops a pending deactivation.
   void OnDeactivate() override;
 
  private:
