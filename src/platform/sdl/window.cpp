@@ -247,6 +247,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     std::fprintf(stderr, "loopcrew: cannot open the game window: %s\n", error.c_str());
     return 2;
   }
+  if (options.logPointerEvents) Input::SetEventLogging(true);
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   const auto start = last;

@@ -26,6 +26,8 @@ struct WindowOptions {
   std::string screenshot;
   /// End the loop after this many seconds of wall time (0: run until quit).
   double seconds = 0;
+  /// One log line per delivered pointer event (see Input::SetEventLogging).
+  bool logPointerEvents = false;
 };
 
 /// Opens the window and steps the engine once per displayed frame until the application

@@ -66,6 +66,7 @@ void Button::OnDeactivate() {
 void Button::Deserialize(Fields& f) {
   f.Read("interactable", interactable);
   f.Read("pressedColor", pressedColor);
+  f.Read("disabledColor", disabledColor);
 }
 
 // ---- Layout groups ------------------------------------------------------------------------
