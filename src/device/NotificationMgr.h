@@ -19,6 +19,7 @@ class GameMgr;
 /// Schedules the table's reminders; see the file comment.
 class NotificationMgr {
  public:
+  /// One row of the table.
   using ContentNotification = ::ContentNotification;
 
   /// Loads the table, initialises the service and starts the permission routine on `host`
@@ -26,12 +27,14 @@ class NotificationMgr {
   explicit NotificationMgr(GameMgr* gameMgr, platform::Component* host = nullptr,
                            platform::LocalNotifications* service = nullptr);
 
+  /// The back reference.
   GameMgr* gameMgr = nullptr;
   /// One entry per table row, in table order.
   std::vector<std::pair<NotificationType, ContentNotification>> dictNotifies;
 
   /// Reads "dataNotification" afresh; a repeated type or a table without NotiDaily1 throws.
   void LoadContentNotify();
+  /// Initialises the notification service.
   void InitNotify();
   /// Waits frame by frame for the permission answer; schedules everything when allowed.
   platform::Routine RequestNotificationAndroidPermission();

@@ -19,6 +19,7 @@ enum class HttpRequestCallback : int { Success = 0, Error = 1 };
 /// HTTP transfers run as frame routines on a host component (the GameMgr by default).
 class ServerMgr {
  public:
+  /// Callback shapes of the four transfers.
   using TextCallback = std::function<void(HttpRequestCallback, std::string)>;
   using ResultCallback = std::function<void(HttpRequestCallback)>;
   using RequestCallback = std::function<void(platform::HttpRequestPtr)>;
@@ -28,6 +29,7 @@ class ServerMgr {
   /// Keeps the back reference; routines run on `host`, or on `gameMgr` when no host is given.
   explicit ServerMgr(GameMgr* gameMgr, platform::Component* host = nullptr);
 
+  /// The back reference.
   GameMgr* gameMgr = nullptr;
 
   /// Error for a failed connection, an HTTP error status or a body that could not be

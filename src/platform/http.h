@@ -32,6 +32,7 @@ class HttpForm {
   void AddBinaryData(std::string name, std::vector<uint8_t> data, std::string fileName = "file.dat",
                      std::string mimeType = "application/octet-stream");
 
+  /// One field or file of the form.
   struct Part {
     std::string name;
     std::string value;  ///< text, or the bytes of a file part
@@ -39,7 +40,9 @@ class HttpForm {
     std::string fileName;
     std::string mimeType;
   };
+  /// The fields in the order added.
   const std::vector<Part>& parts() const { return parts_; }
+  /// True when a file part is present.
   bool IsMultipart() const;
 
  private:
@@ -57,6 +60,7 @@ struct HttpImage {
 /// Destroying a request that is still running aborts it.
 class HttpRequest {
  public:
+  /// What the request sends and how its body is treated.
   enum class Kind : uint8_t { Get, GetImage, PostForm };
 
   /// A GET whose body is kept as bytes.
@@ -67,6 +71,7 @@ class HttpRequest {
   /// A POST of `form`.
   static std::shared_ptr<HttpRequest> PostForm(std::string url, HttpForm form);
 
+  /// Aborts a transfer still running.
   ~HttpRequest();
   HttpRequest(const HttpRequest&) = delete;
   HttpRequest& operator=(const HttpRequest&) = delete;
@@ -84,6 +89,7 @@ class HttpRequest {
   float downloadProgress();
   /// Bytes of the request body sent so far, as a fraction.
   float uploadProgress();
+  /// Stops a running transfer; it ends as a ConnectionError ("aborted").
   void Abort();
 
   HttpResult result() const { return result_; }
@@ -109,6 +115,7 @@ class HttpRequest {
   /// Requests alive in this process (sent or not); a diagnostic for leaks.
   static int LiveCount();
 
+  /// The backend's part of a request.
   struct Impl;
 
  private:

@@ -56,9 +56,10 @@ std::string UltilEffect::FormatValue(std::string_view fomattext, int value) {
       throw std::invalid_argument("format '" + std::string(fomattext) + "': only {0} has a value");
     std::string text = std::to_string(value);
     if (colon != std::string_view::npos) {
-      const std::string_view spec = item.substr(colon + 1);
-      const char kind = spec.empty() ? '?' : static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
-      const std::string_view digits = spec.empty() ? spec : spec.substr(1);
+      const std::string_view formatSpec = item.substr(colon + 1);
+      const char kind =
+          formatSpec.empty() ? '?' : static_cast<char>(std::toupper(static_cast<unsigned char>(formatSpec[0])));
+      const std::string_view digits = formatSpec.empty() ? formatSpec : formatSpec.substr(1);
       int precision = 0;
       for (char d : digits) {
         if (d < '0' || d > '9' || precision > 99)

@@ -14,21 +14,32 @@ namespace platform {
 /// Local notifications kept in a file; see the file comment.
 class DesktopNotifications final : public LocalNotifications {
  public:
+  /// The time source fire times are measured against.
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
   /// Reads `file` (a damaged one is set aside with one log line); the clock defaults to the
   /// system clock.
   explicit DesktopNotifications(std::filesystem::path file, Clock clock = {});
 
+  /// Marks the service ready; notifications due meanwhile count as showing.
   void Initialize() override;
+  /// Answered in the next frame with the permission setting.
   std::shared_ptr<PermissionRequest> RequestPermission() override;
+  /// The stored channel, if any.
   std::optional<NotificationChannel> GetChannel(std::string_view id) const override;
+  /// Stores the channel; one without an id is refused with a log line.
   void RegisterChannel(const NotificationChannel& channel) override;
+  /// Unavailable before Initialize; Delivered once the fire time has passed.
   NotificationStatus CheckStatus(int id) override;
+  /// Stores the notification; an unknown channel is refused with a log line.
   void Send(const Notification& notification, std::string_view channel, int id) override;
+  /// Replaces the stored notification, as Send.
   void Update(const Notification& notification, int id, std::string_view channel) override;
+  /// Forgets the notification.
   void Cancel(int id) override;
+  /// Everything stored, in id order.
   std::vector<ScheduledNotification> ScheduledNotifications() override;
+  /// The clock given at construction.
   std::chrono::system_clock::time_point Now() const override;
 
   /// The answer permission requests get ("permission" in the file; Allowed when absent).
