@@ -32,7 +32,16 @@ namespace {
 
 constexpr int kVoices = 12;
 constexpr double kAudioSeconds = 60.0;
-constexpr int kBuffer = 256;
+// Large buffers keep the driver's own cost per second small next to the mixing.
+constexpr int kBuffer = 2048;
+constexpr int kRepeats = 3;  // the best of three runs: the machine is shared
+
+template <class Fn>
+double Best(Fn&& run) {
+  double best = 1e9;
+  for (int i = 0; i < kRepeats; ++i) best = std::min(best, run());
+  return best;
+}
 
 double ThreadCpu() {
   timespec ts{};
@@ -232,24 +241,24 @@ int main() {
   Log::SetQuiet(true);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   setenv("SDL_DISKAUDIODELAY", "0", 1);
-  std::printf("mixer: %d looping stereo voices, 48 kHz, %.0f s of audio, %d-frame buffers\n", kVoices, kAudioSeconds,
-              kBuffer);
+  std::printf("mixer: %d looping stereo voices, 48 kHz, %.0f s of audio, %d-frame buffers, best of %d runs\n", kVoices,
+              kAudioSeconds, kBuffer, kRepeats);
   // Clips of a game loop's length, and long ones that stream from memory rather than cache.
   for (double clipSeconds : {2.5, 10.0}) {
     std::printf("-- clips of %.1f s\n", clipSeconds);
     auto tones = Tones(clipSeconds);
     std::vector<std::shared_ptr<const AudioClip>> clips;
     for (auto& t : tones) clips.push_back(std::make_shared<AudioClip>("tone", t));
-    const double direct = OursDirect(clips);
+    const double direct = Best([&] { return OursDirect(clips); });
     std::printf("ours, Render called directly:     %7.3f ms CPU per s of audio (%.3f%% of one core)\n", direct * 1e3,
                 direct * 100);
-    const double driver = OursDisk(clips, true);
+    const double driver = Best([&] { return OursDisk(clips, true); });
     std::printf("SDL's disk driver alone (silence): %6.3f ms CPU per s of audio\n", driver * 1e3);
-    const double ours = OursDisk(clips);
+    const double ours = Best([&] { return OursDisk(clips); });
     std::printf("ours, on SDL's disk driver:       %7.3f ms CPU per s of audio (%.3f%% of one core); mixing %.3f ms\n",
                 ours * 1e3, ours * 100, (ours - driver) * 1e3);
 #ifdef LC_HAVE_SDL2_MIXER
-    const double theirs = SdlMixerDisk(tones);
+    const double theirs = Best([&] { return SdlMixerDisk(tones); });
     std::printf("SDL2_mixer, on SDL's disk driver: %7.3f ms CPU per s of audio (%.3f%% of one core); mixing %.3f ms\n",
                 theirs * 1e3, theirs * 100, (theirs - driver) * 1e3);
     if (ours > driver && theirs > driver)

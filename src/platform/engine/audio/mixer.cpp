@@ -77,6 +77,21 @@ void AddScaled(float* __restrict dst, const float* __restrict src, int count, fl
   for (; k < count; ++k) dst[k] += g * src[k];
 }
 
+// Largest magnitude of `count` floats, in lanes so the compiler vectorises it.
+float Peak(const float* x, int count) {
+  float lane[16] = {};
+  int k = 0;
+  for (; k + 16 <= count; k += 16)
+    for (int j = 0; j < 16; ++j) {
+      const float a = std::fabs(x[k + j]);
+      lane[j] = lane[j] < a ? a : lane[j];
+    }
+  float peak = 0;
+  for (; k < count; ++k) peak = std::max(peak, std::fabs(x[k]));
+  for (float l : lane) peak = std::max(peak, l);
+  return peak;
+}
+
 // A playing stream of clip frames with an envelope; voices and fading tails share it.
 struct Stream {
   const float* data = nullptr;
@@ -349,11 +364,7 @@ struct Mixer::State {
   // Instant attack, exponential release: the output never exceeds the threshold, and a mix
   // that stays below it passes bit for bit.
   void Limit(float* out, int n) {
-    if (limiterGain == 1.f) {
-      float peak = 0;
-      for (int i = 0; i < 2 * n; ++i) peak = std::max(peak, std::fabs(out[i]));
-      if (peak <= kLimitThreshold) return;
-    }
+    if (limiterGain == 1.f && Peak(out, 2 * n) <= kLimitThreshold) return;
     for (int i = 0; i < n; ++i) {
       float& l = out[2 * i];
       float& r = out[2 * i + 1];
