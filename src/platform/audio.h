@@ -155,7 +155,7 @@ struct VoiceEvent {
 /// Per-voice settings that are not stamped.
 struct VoiceParams {
   float volume = 1;
-  int group = 0;  ///< 0 is the root (unity gain)
+  int group = 0;  ///< 0 is the root (gain 1)
   bool loop = false;
 };
 
