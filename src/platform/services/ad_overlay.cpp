@@ -1,0 +1,149 @@
+#include "platform/services/ad_overlay.h"
+
+#include <cmath>
+
+#include "platform/frame.h"
+#include "platform/ui.h"
+
+namespace platform::services {
+namespace {
+
+constexpr int kOverlayOrder = 30000;
+constexpr int kBannerOrder = 29000;
+
+Transform& RectChild(World& world, const std::string& name, Transform& parent, Vec2 anchorMin, Vec2 anchorMax,
+                     Vec2 size = {0, 0}, Vec2 pos = {0, 0}) {
+  auto& go = world.CreateObject(name, &parent);
+  auto& t = go.transform();
+  t.isRect = true;
+  t.rect.anchorMin = anchorMin;
+  t.rect.anchorMax = anchorMax;
+  t.rect.sizeDelta = size;
+  t.rect.anchoredPosition = pos;
+  return t;
+}
+
+Text& AddText(Transform& t, const std::string& text, float size, Color color) {
+  auto& label = t.gameObject().AddComponent<Text>();
+  label.text = text;
+  label.fontSize = size;
+  label.color = color;
+  return label;
+}
+
+GameObject& CanvasRoot(World& world, const std::string& name, int order) {
+  auto& go = world.CreateObject(name);
+  go.transform().isRect = true;
+  go.SetDontDestroyOnLoad(true);
+  auto& canvas = go.AddComponent<Canvas>();
+  canvas.sortingOrder = order;
+  return go;
+}
+
+/// Counts the placeholder down on the wall clock and reports how it ended.
+class PlaceholderView : public Component {
+ public:
+  double remaining = 0;
+  ObjectId countdown;
+  std::function<void(bool)> onClosed;
+
+  void OnUpdate() override {
+    remaining -= Time::unscaledDeltaTime();
+    if (remaining <= 0) {
+      Finish(true);
+      return;
+    }
+    if (auto* go = gameObject().world().Get(countdown))
+      if (auto* text = go->GetComponent<Text>())
+        text->text = "Ad ends in " + std::to_string(static_cast<int>(std::ceil(remaining))) + " s";
+  }
+  void Finish(bool watchedToEnd) {
+    if (!onClosed) return;
+    auto done = std::move(onClosed);
+    onClosed = nullptr;
+    gameObject().world().Destroy(gameObject());
+    done(watchedToEnd);
+  }
+};
+
+/// Shows or hides the strip as the banner state says.
+class BannerStripView : public Component {
+ public:
+  std::shared_ptr<BannerState> state;
+  ObjectId strip;
+  ObjectId collapse;
+
+  void OnUpdate() override {
+    World& world = gameObject().world();
+    if (state->destroyed) {
+      world.Destroy(gameObject());
+      return;
+    }
+    GameObject* stripGo = world.Get(strip);
+    if (!stripGo) return;
+    const bool show = state->visible && state->loaded;
+    if (stripGo->activeSelf() != show) stripGo->SetActive(show);
+    const bool expanded = state->collapsible && state->expanded;
+    stripGo->transform().rect.sizeDelta = {0, expanded ? 600.0f : 150.0f};
+    if (GameObject* c = world.Get(collapse); c && c->activeSelf() != expanded) c->SetActive(expanded);
+  }
+};
+
+}  // namespace
+
+ObjectId ShowFullScreenPlaceholder(const std::string& network, const std::string& kind, const std::string& adUnitId,
+                                   double seconds, std::function<void(bool)> onClosed) {
+  World* world = World::CurrentOrNull();
+  if (!world) return {};
+  auto& root = CanvasRoot(*world, "AdPlaceholder", kOverlayOrder);
+  auto& bg = RectChild(*world, "bg", root.transform(), {0, 0}, {1, 1});
+  bg.gameObject().AddComponent<Image>().color = Color{0.05f, 0.05f, 0.08f, 0.97f};
+  AddText(RectChild(*world, "title", root.transform(), {0, 0.6f}, {1, 0.7f}), network + " " + kind, 70, Color::White()).bold = true;
+  AddText(RectChild(*world, "unit", root.transform(), {0, 0.5f}, {1, 0.6f}), "ad unit " + adUnitId, 44, Color{0.8f, 0.8f, 0.8f, 1});
+  auto& countdown = AddText(RectChild(*world, "countdown", root.transform(), {0, 0.4f}, {1, 0.5f}), "", 56, Color::White());
+  auto& close = RectChild(*world, "bt_CloseAd", root.transform(), {1, 1}, {1, 1}, {140, 140}, {-110, -110});
+  close.gameObject().AddComponent<Image>().color = Color{0.3f, 0.3f, 0.3f, 1};
+  auto& button = close.gameObject().AddComponent<Button>();
+  AddText(RectChild(*world, "label", close, {0, 0}, {1, 1}), "X", 70, Color::White());
+
+  auto& view = root.AddComponent<PlaceholderView>();
+  view.remaining = seconds;
+  view.countdown = countdown.gameObject().id();
+  view.onClosed = std::move(onClosed);
+  countdown.text = "Ad ends in " + std::to_string(static_cast<int>(std::ceil(seconds))) + " s";
+  button.onClick.AddListener([world, id = root.id()] {
+    if (auto* go = world->Get(id))
+      if (auto* v = go->GetComponent<PlaceholderView>()) v->Finish(false);
+  });
+  return root.id();
+}
+
+ObjectId CreateBannerStrip(std::shared_ptr<BannerState> state) {
+  World* world = World::CurrentOrNull();
+  if (!world) return {};
+  auto& root = CanvasRoot(*world, "AdBanner:" + state->label, kBannerOrder + (state->collapsible ? 1 : 0));
+  auto& strip = RectChild(*world, "strip", root.transform(), {0, 0}, {1, 0}, {0, 150});
+  strip.rect.pivot = {0.5f, 0};
+  strip.gameObject().AddComponent<Image>().color = Color{0, 0, 0, 1};
+  strip.gameObject().AddComponent<Button>().onClick.AddListener([state] {
+    if (state->onClicked) state->onClicked();
+  });
+  AddText(RectChild(*world, "label", strip, {0, 0}, {1, 1}), state->label, 40, Color{0.9f, 0.9f, 0.9f, 1});
+  auto& view = root.AddComponent<BannerStripView>();
+  view.state = state;
+  view.strip = strip.gameObject().id();
+  if (state->collapsible) {
+    auto& collapse = RectChild(*world, "bt_CollapseAd", strip, {1, 1}, {1, 1}, {100, 100}, {-70, -70});
+    collapse.gameObject().AddComponent<Image>().color = Color{0.3f, 0.3f, 0.3f, 1};
+    collapse.gameObject().AddComponent<Button>().onClick.AddListener([state] {
+      state->expanded = false;
+      if (state->onCollapsed) state->onCollapsed();
+    });
+    AddText(RectChild(*world, "label", collapse, {0, 0}, {1, 1}), "v", 50, Color::White());
+    view.collapse = collapse.gameObject().id();
+  }
+  strip.gameObject().SetActive(false);
+  return root.id();
+}
+
+}  // namespace platform::services

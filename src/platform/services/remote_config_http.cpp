@@ -1,0 +1,183 @@
+#include "platform/services/remote_config_http.h"
+
+#include <curl/curl.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/frame.h"
+#include "platform/log.h"
+
+namespace platform::services {
+
+using remoteconfig::LastFetchStatus;
+using remoteconfig::Task;
+using remoteconfig::TaskPtr;
+
+namespace {
+
+struct Body {
+  std::string data;
+  size_t limit = 0;
+  bool tooLarge = false;
+};
+
+size_t Collect(char* ptr, size_t size, size_t count, void* user) {
+  auto* body = static_cast<Body*>(user);
+  const size_t n = size * count;
+  if (body->data.size() + n > body->limit) {
+    body->tooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  body->data.append(ptr, n);
+  return n;
+}
+
+}  // namespace
+
+HttpRemoteConfig::HttpRemoteConfig(std::string url, double timeoutSeconds, size_t maxBytes)
+    : url_(std::move(url)), timeoutSeconds_(timeoutSeconds), maxBytes_(maxBytes) {}
+
+TaskPtr HttpRemoteConfig::SetDefaultsAsync(const std::map<std::string, remoteconfig::DefaultValue>& defaults) {
+  {
+    std::lock_guard lock(mutex_);
+    defaults_ = defaults;
+  }
+  auto task = std::make_shared<Task>();
+  task->Finish(Task::State::Completed);
+  return task;
+}
+
+std::optional<HttpRemoteConfig::Values> HttpRemoteConfig::Download(std::string& problem) const {
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    problem = "libcurl could not start a transfer";
+    return std::nullopt;
+  }
+  Body body;
+  body.limit = maxBytes_;
+  curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds_ * 1000));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    problem = "the answer is larger than " + std::to_string(maxBytes_) + " bytes";
+    return std::nullopt;
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    problem = "no complete answer within " + std::to_string(timeoutSeconds_) + " s";
+    return std::nullopt;
+  }
+  if (code != CURLE_OK) {
+    problem = std::string("transfer failed: ") + curl_easy_strerror(code);
+    return std::nullopt;
+  }
+  if (status < 200 || status >= 300) {
+    problem = "the server answered HTTP " + std::to_string(status);
+    return std::nullopt;
+  }
+  const auto json = nlohmann::json::parse(body.data, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    problem = "the answer is not a JSON object";
+    return std::nullopt;
+  }
+  Values values;
+  for (const auto& [name, value] : json.items()) {
+    if (value.is_string())
+      values[name] = value.get<std::string>();
+    else if (value.is_boolean())
+      values[name] = value.get<bool>();
+    else if (value.is_number_integer())
+      values[name] = value.get<int64_t>();
+    else if (value.is_number())
+      values[name] = value.get<double>();
+    else {
+      problem = "the value of '" + name + "' is not a string, number or bool";
+      return std::nullopt;
+    }
+  }
+  return values;
+}
+
+TaskPtr HttpRemoteConfig::FetchAsync(double cacheExpirySeconds) {
+  auto task = std::make_shared<Task>();
+  {
+    std::lock_guard lock(mutex_);
+    if (cacheExpirySeconds > 0 && lastSuccess_ &&
+        std::chrono::steady_clock::now() - *lastSuccess_ < std::chrono::duration<double>(cacheExpirySeconds)) {
+      task->Finish(Task::State::Completed);
+      return task;
+    }
+    status_ = LastFetchStatus::Pending;
+  }
+  worker_.Post(0, [this, task] {
+    std::string problem;
+    std::optional<Values> values;
+    if (url_.empty())
+      problem = "no remote_config.url is set";
+    else
+      values = Download(problem);
+    {
+      std::lock_guard lock(mutex_);
+      status_ = values ? LastFetchStatus::Success : LastFetchStatus::Failure;
+      if (values) {
+        fetched_ = std::move(values);
+        lastSuccess_ = std::chrono::steady_clock::now();
+      }
+    }
+    if (!problem.empty()) {
+      Log::Info("remote config: fetch from '" + url_ + "' failed: " + problem + "; nothing changed");
+      task->Finish(Task::State::Faulted, false, problem);
+    } else {
+      task->Finish(Task::State::Completed);
+    }
+  });
+  return task;
+}
+
+LastFetchStatus HttpRemoteConfig::lastFetchStatus() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+TaskPtr HttpRemoteConfig::ActivateAsync() {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (fetched_) {
+      changed = *fetched_ != active_;
+      active_ = std::move(*fetched_);
+      fetched_.reset();
+    }
+  }
+  auto task = std::make_shared<Task>();
+  task->Finish(Task::State::Completed, changed);
+  return task;
+}
+
+remoteconfig::ConfigValue HttpRemoteConfig::GetValue(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = active_.find(name); it != active_.end()) return remoteconfig::ConfigValue(it->second);
+  if (auto it = defaults_.find(name); it != defaults_.end()) {
+    return std::visit(
+        [](const auto& v) {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, int32_t>)
+            return remoteconfig::ConfigValue(remoteconfig::ConfigValue::Raw(static_cast<int64_t>(v)));
+          else
+            return remoteconfig::ConfigValue(remoteconfig::ConfigValue::Raw(v));
+        },
+        it->second);
+  }
+  return {};
+}
+
+}  // namespace platform::services
