@@ -18,6 +18,10 @@
 #include "platform/log.h"
 #include "platform/render2d.h"
 
+#include "services/AnalyticsLogMgr.h"
+#include "services/GDPRMgr.h"
+#include "services/RemoteConfigMgr.h"
+
 #if __has_include("ads/AdsMgr.h")
 #include "ads/AdsMgr.h"
 #define LC_HAVE_ADS 1
@@ -66,20 +70,20 @@ void GameMgr::OnFirstFrame() {
   Build(gameDataMgr, "GameDataMgr");
   Build(uiMgr, "UIMgr");
   Build(serverMgr, "ServerMgr");
-  // RemoteConfigMgr (services/RemoteConfigMgr.h): Build(remoteConfigMgr, "RemoteConfigMgr");
+  Build(remoteConfigMgr, "RemoteConfigMgr");
   // SpriteMgr (resources/SpriteMgr.h): Build(spriteMgr, "SpriteMgr");
   // MaterialMgr (resources/MaterialMgr.h): Build(materialMgr, "MaterialMgr");
-  // GDPRMgr (services/GDPRMgr.h): Build(gdprMgr, "GDPRMgr");
+  Build(gdprMgr, "GDPRMgr");
   // UltilEffect (resources/UltilEffect.h): Build(ultilEffect, "UltilEffect");
 
-  // remoteConfigMgr->LoadDefaultConfig() once RemoteConfigMgr exists.
+  remoteConfigMgr->LoadDefaultConfig();
   TimeMgr::markTimeEnterGame = platform::Time::time();
   Setresolution();
   platform::StartRoutine(*this, ieCheckInitIAP_ADS_REMOTE());
   _totalLoadAsync = 1;
   platform::StartRoutine(*this, ieDelayAction(GameConfig::DelayEnterGame, [this] { SetReportLoadAsyncDone(0); }));
   CheckDailyRefresh();
-  // AnalyticsLogMgr::FireBaseLogEvent("Enter Gamne") once AnalyticsLogMgr exists.
+  AnalyticsLogMgr::FireBaseLogEvent("Enter Gamne");
   platform::Log::Info("GameMgr: start-up gate open for " + std::to_string(GameConfig::DelayEnterGame) + " s");
 }
 
@@ -96,7 +100,7 @@ void GameMgr::SetReportLoadAsyncDone(int value) {
 void GameMgr::OnGateClosed() {
   SetGameConfig();
   if (PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay)) PrefsMgr::SetValue<bool>(PrefKeyDeclare::FirstPlay, false);
-  // gdprMgr->ShowConsendForm() once GDPRMgr exists.
+  gdprMgr->ShowConsendForm();
   // sceneMgr->LoadSceneHome() once SceneMgr exists.
   // popupMgr->ObjectLoading hidden once PopupMgr exists.
   platform::Log::Info("GameMgr: start-up gate closed");
@@ -126,9 +130,7 @@ void GameMgr::OnAppPause(bool pause) {
   GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
 }
 
-void GameMgr::ShowConsendAndATT() {
-  // gdprMgr->ShowConsendForm() once GDPRMgr exists.
-}
+void GameMgr::ShowConsendAndATT() { gdprMgr->ShowConsendForm(); }
 
 void GameMgr::RequestATTIOS() {
   platform::Log::Info("GameMgr: tracking authorisation status not looked up: the platform is not iOS");
@@ -138,7 +140,7 @@ platform::Routine GameMgr::ieCheckInitIAP_ADS_REMOTE() {
   while (platform::Application::internetReachability() == platform::NetworkReachability::NotReachable)
     co_await platform::NextFrame{};
   platform::Log::Info("GameMgr: network reachable; fetching remote configuration");
-  // remoteConfigMgr->FetchDataFirebaseAsync() once RemoteConfigMgr exists.
+  (void)remoteConfigMgr->FetchDataFirebaseAsync();
   co_await platform::WaitForSeconds{0.1};
 #ifdef LC_HAVE_ADS
   if (adsMgr) {
