@@ -526,7 +526,8 @@ def build_character(root, mode, beat):
             {"type": "SkeletonAnimation", "skeleton": "Characters/%s/skeleton" % beat.id,
              "material": "Characters/CharacterMaterial", "animation": "Idle_1", "loop": True},
             {"type": "SlotConfig", "cycleLoop": beat.cycle, "frequenceSounds": clips},
-            {"type": "AudioSource", "clip": clips[0], "loop": False, "playOnAwake": False},
+            {"type": "AudioSource", "clip": clips[0], "loop": False, "playOnAwake": False,
+             "output": "MainMixed/Sound"},
         ],
     }
     write_json(os.path.join(root, "Characters", beat.id + ".json"), template)
