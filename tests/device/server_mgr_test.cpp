@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,7 +80,13 @@ class ServerMgrTest : public ::testing::Test {
                                });
     });
     server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
-      const bool ok = req.get_param_value("name") == "crew & co" && req.get_param_value("score") == "42";
+      const bool multipart = req.is_multipart_form_data();
+      auto field = [&](const char* name) {
+        return multipart ? req.get_file_value(name).content : req.get_param_value(name);
+      };
+      const bool fileOk = !multipart || (req.get_file_value("scores").filename == "scores.bin" &&
+                                         req.get_file_value("scores").content == std::string("\x01\x00\x02", 3));
+      const bool ok = field("name") == "crew & co" && field("score") == "42" && fileOk;
       res.status = ok ? 200 : 400;
       res.set_content(ok ? "stored" : "bad form", "text/plain");
     });
@@ -175,6 +183,9 @@ TEST_F(ServerMgrTest, ImageDownloadDecodesAndAnUndecodableBodyIsAnError) {
       outcome = o;
       seen = request;
       EXPECT_EQ(request->result(), c.result) << c.path;
+      if (c.path != "/missing") {
+        EXPECT_EQ(request->GetResponseHeader("content-TYPE"), "image/png");
+      }
       if (c.result == platform::HttpResult::Success) {
         ASSERT_NE(request->image(), nullptr);
         EXPECT_EQ(request->image()->width, 2);
@@ -262,12 +273,17 @@ TEST_F(ServerMgrTest, SeveralTransfersAtOnceEachReachTheirOwnCallback) {
 TEST_F(ServerMgrTest, UploadSendsTheFormFields) {
   struct Case {
     std::string score;
+    bool withFile;
     HttpRequestCallback outcome;
   };
-  for (const auto& c : std::vector<Case>{{"42", HttpRequestCallback::Success}, {"41", HttpRequestCallback::Error}}) {
+  const std::vector<Case> cases = {{"42", false, HttpRequestCallback::Success},
+                                   {"41", false, HttpRequestCallback::Error},
+                                   {"42", true, HttpRequestCallback::Success}};
+  for (const auto& c : cases) {
     platform::HttpForm form;
     form.AddField("name", "crew & co");
     form.AddField("score", c.score);
+    if (c.withFile) form.AddBinaryData("scores", {1, 0, 2}, "scores.bin");
     int calls = 0;
     HttpRequestCallback outcome{};
     platform::StartRoutine(*host_, ServerMgr::IeUpload(Url("/form"), form, [&](HttpRequestCallback o) {
@@ -286,6 +302,58 @@ TEST_F(ServerMgrTest, ClientTimeOutIsAConnectionErrorWithCode28) {
   StepUntil([&] { return request->isDone(); });
   EXPECT_EQ(request->result(), platform::HttpResult::ConnectionError);
   EXPECT_EQ(request->transportCode(), 28);
+}
+
+// A certificate nobody vouches for: signed by its own key, for 127.0.0.1.
+struct SelfSigned {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  SelfSigned() {
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+  }
+  ~SelfSigned() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+};
+
+TEST_F(ServerMgrTest, AnUntrustedCertificateIsRefused) {
+  SelfSigned identity;
+  httplib::SSLServer tls(identity.cert, identity.key);
+  ASSERT_TRUE(tls.is_valid());
+  tls.set_keep_alive_max_count(1);
+  tls.Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { tls.listen_after_bind(); });
+  while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/text";
+
+  auto request = platform::HttpRequest::Get(url);
+  request->Send();
+  StepUntil([&] { return request->isDone(); });
+  EXPECT_EQ(request->result(), platform::HttpResult::ConnectionError);
+  EXPECT_EQ(request->transportCode(), 60) << request->error();
+  EXPECT_TRUE(request->data().empty());
+
+  ServerMgr mgr(nullptr, host_);
+  int calls = 0;
+  std::string text = "unset";
+  mgr.DownloadFromURL(url, [&](HttpRequestCallback o, std::string t) {
+    ++calls;
+    EXPECT_EQ(o, HttpRequestCallback::Error);
+    text = std::move(t);
+  });
+  StepUntil([&] { return calls > 0; });
+  EXPECT_EQ(text, "");
+  tls.stop();
+  thread.join();
 }
 
 TEST_F(ServerMgrTest, StoppingATransferReleasesItsRequest) {
