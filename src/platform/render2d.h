@@ -79,6 +79,9 @@ struct Sprite {
   /// 0..1 within the rectangle, from its lower-left corner.
   Vec2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 100;
+  /// Nine-slice borders in pixels (left, bottom, right, top); zero for none.
+  float borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
+  bool HasBorder() const { return borderLeft > 0 || borderBottom > 0 || borderRight > 0 || borderTop > 0; }
   /// Size in world units.
   Vec2 Size() const { return {w / pixelsPerUnit, h / pixelsPerUnit}; }
   /// A sprite over a whole image.
@@ -102,7 +105,9 @@ struct AssetLoader<Sprite> {
   static std::shared_ptr<Sprite> Load(const std::filesystem::path& file, const std::string& logicalPath);
 };
 /// "Sprites/icons" loads Sprites/icons.json, an atlas
-/// `{"image": "icons.png", "pixelsPerUnit": 100, "sprites": [{"name", "x", "y", "w", "h", "pivot"}]}`
+/// `{"image": "icons.png", "pixelsPerUnit": 100, "sprites": [{"name", "x", "y", "w", "h", "pivot", "border"}]}`
+/// ("pivot" [x, y] defaults to the centre; "border" [left, bottom, right, top] in pixels, for
+/// sliced images)
 /// whose image sits beside it.
 template <>
 struct AssetLoader<SpriteSheet> {

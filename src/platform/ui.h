@@ -83,11 +83,15 @@ class Graphic : public Component {
 /// A sprite stretched over its rectangle (a plain colour without one).
 class Image : public Graphic {
  public:
+  enum class Type { Simple, Sliced };
   SpritePtr sprite;
+  /// Sliced keeps the sprite's borders at their size and stretches the middle.
+  Type type = Type::Simple;
   bool preserveAspect = false;
   MaterialPtr material;
   void DrawUI(DrawList& list, const Transform& t, SortKey key) override;
-  /// Fields: "sprite", "color", "raycastTarget", "preserveAspect".
+  /// Fields: "sprite", "color", "raycastTarget", "preserveAspect", "type" ("Simple" or "Sliced"),
+  /// "material".
   void Deserialize(Fields& fields) override;
 };
 

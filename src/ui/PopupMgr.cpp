@@ -40,7 +40,7 @@ void PopupMgr::LoadCanvas() {
   auto& world = platform::World::Current();
   auto find = [&](const char* name) {
     platform::GameObject* go = world.Find(name);
-    if (!go) throw std::runtime_error(std::string("PopupMgr: the main scene has no canvas \"") + name + "\"");
+    if (!go) throw std::runtime_error(std::string("PopupMgr: the main scene has no active object \"") + name + "\" (the canvases must be active when the popup manager is built)");
     return go;
   };
   trCanvasHome = find("CanvasHome")->id();

@@ -163,6 +163,7 @@ TEST(SpriteSheet, BadAtlasesNameTheFileAndTheFault) {
       {R"({"image": "s.png", "sprites": [{"name": "x", "x": 8, "y": 0, "w": 16, "h": 16}]})", "outside"},
       {R"({"image": "s.png", "sprites": [{"name": "x", "x": 0, "y": 0, "w": "16", "h": 16}]})", "\"w\""},
       {R"({"image": "none.png", "sprites": []})", "none.png"},
+      {R"({"image": "s.png", "sprites": [{"name": "x", "x": 0, "y": 0, "w": 16, "h": 16, "border": [9, 0, 9, 0]}]})", "borders"},
   };
   for (auto& c : cases) {
     try {

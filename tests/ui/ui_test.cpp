@@ -236,3 +236,26 @@ TEST(Text, DrawsGlyphsInItsRectangle) {
   EXPECT_EQ(litRightHalf, 0);  // left-aligned "Hello" at 60 pixels is narrower than half the screen
   EXPECT_EQ(f.GetPixel(270, 300).r, 0.f);
 }
+
+TEST(Image, SlicedKeepsItsBordersAndStretchesTheMiddle) {
+  UIWorld ui;  // scale 0.5
+  auto tex = std::make_shared<Texture2D>(30, 10);
+  tex->pointFilter = true;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 30; ++x) tex->SetPixel(x, y, x < 10 ? Color{1, 0, 0, 1} : x < 20 ? Color{0, 1, 0, 1} : Color{0, 0, 1, 1});
+  auto sprite = std::make_shared<Sprite>(*Sprite::Create(tex));
+  sprite->borderLeft = sprite->borderRight = 10;
+  auto& box = ui.Box("pill", {540, 1260}, {600, 100});  // screen x 120 .. 420
+  auto& image = *box.GetComponent<Image>();
+  image.sprite = sprite;
+  ui.tw.Step();
+  auto at = [](int x) { return RenderSystem::Frame().GetPixel(x, 630); };
+  EXPECT_EQ(at(140).r, 1.f);  // simple: the left third is red
+  image.type = Image::Type::Sliced;
+  ui.tw.Step();
+  EXPECT_EQ(at(122).r, 1.f);  // the 10-unit border is 5 pixels
+  EXPECT_EQ(at(140).g, 1.f);
+  EXPECT_EQ(at(270).g, 1.f);
+  EXPECT_EQ(at(417).b, 1.f);
+  EXPECT_EQ(at(400).g, 1.f);
+}

@@ -1,6 +1,7 @@
 // Sprites, sprite sheets and materials as asset kinds.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -90,6 +91,17 @@ std::shared_ptr<SpriteSheet> ParseSpriteSheet(std::string_view text, const std::
       if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
         throw LoadError(at + " \"pivot\" must be [x, y]");
       s->pivot = {p[0].get<float>(), p[1].get<float>()};
+    }
+    if (js.contains("border")) {
+      auto& b = js["border"];
+      if (!b.is_array() || b.size() != 4 || !std::all_of(b.begin(), b.end(), [](const nlohmann::json& v) { return v.is_number() && v.get<float>() >= 0; }))
+        throw LoadError(at + " \"border\" must be [left, bottom, right, top], each 0 or more");
+      s->borderLeft = b[0].get<float>();
+      s->borderBottom = b[1].get<float>();
+      s->borderRight = b[2].get<float>();
+      s->borderTop = b[3].get<float>();
+      if (s->borderLeft + s->borderRight > s->w || s->borderBottom + s->borderTop > s->h)
+        throw LoadError(at + " (\"" + s->name + "\") has borders wider than the sprite");
     }
     sheet->sprites.push_back(std::move(s));
   }

@@ -78,6 +78,38 @@ void Image::DrawUI(DrawList& dl, const Transform& t, SortKey key) {
   }
   const float tw = float(sprite->texture->width()), th = float(sprite->texture->height());
   const float u0 = sprite->x / tw, u1 = (sprite->x + sprite->w) / tw, vt = sprite->y / th, vb = (sprite->y + sprite->h) / th;
+  if (type == Type::Sliced && sprite->HasBorder()) {
+    // Borders in layout units, one pixel each at 100 pixels per unit, shrunk together when
+    // the rectangle is smaller than the two borders.
+    const float k = 100.f / sprite->pixelsPerUnit;
+    float bl = sprite->borderLeft * k, br = sprite->borderRight * k, bb = sprite->borderBottom * k, bt = sprite->borderTop * k;
+    if (bl + br > x1 - x0) {
+      const float f = (x1 - x0) / (bl + br);
+      bl *= f;
+      br *= f;
+    }
+    if (bb + bt > y1 - y0) {
+      const float f = (y1 - y0) / (bb + bt);
+      bb *= f;
+      bt *= f;
+    }
+    const float xs[4] = {x0, x0 + bl, x1 - br, x1}, ys[4] = {y0, y0 + bb, y1 - bt, y1};
+    const float us[4] = {u0, (sprite->x + sprite->borderLeft) / tw, (sprite->x + sprite->w - sprite->borderRight) / tw, u1};
+    const float vs[4] = {vb, (sprite->y + sprite->h - sprite->borderBottom) / th, (sprite->y + sprite->borderTop) / th, vt};
+    std::vector<Vertex2D> v;
+    v.reserve(16);
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) v.push_back({m.Apply({xs[i], ys[j]}), {us[i], vs[j]}, c});
+    std::vector<uint16_t> idx;
+    idx.reserve(54);
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        const uint16_t a = static_cast<uint16_t>(j * 4 + i), b = static_cast<uint16_t>(a + 4);
+        idx.insert(idx.end(), {a, b, static_cast<uint16_t>(b + 1), a, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(a + 1)});
+      }
+    dl.DrawMesh(sprite->texture.get(), v, idx, material.get(), key);
+    return;
+  }
   std::vector<Vertex2D> v = {{m.Apply({x0, y0}), {u0, vb}, c}, {m.Apply({x0, y1}), {u0, vt}, c}, {m.Apply({x1, y1}), {u1, vt}, c},
                              {m.Apply({x1, y0}), {u1, vb}, c}};
   dl.DrawMesh(sprite->texture.get(), v, {0, 1, 2, 0, 2, 3}, material.get(), key);
@@ -87,6 +119,11 @@ void Image::Deserialize(Fields& f) {
   Graphic::Deserialize(f);
   if (auto s = LoadSpriteField(f, "sprite")) sprite = s;
   f.Read("preserveAspect", preserveAspect);
+  std::string kind;
+  f.Read("type", kind);
+  if (kind == "Sliced") type = Type::Sliced;
+  else if (kind.empty() || kind == "Simple") type = Type::Simple;
+  else throw LoadError(f.Where() + ": image type \"" + kind + "\" is not Simple or Sliced");
   std::string mat;
   f.Read("material", mat);
   if (!mat.empty()) {
