@@ -2,6 +2,7 @@
 
 #include "resources/MaterialMgr.h"
 #include "resources/SpriteMgr.h"
+#include "util/UltilsFuntion.h"
 
 namespace VantorFramework {
 
@@ -14,8 +15,8 @@ platform::SpritePtr SpriteMgr::GetSprite(const EnumKey& key) {
   platform::SpritePtr sprite;
   if (name.empty()) {
     if (!sheet.empty()) sprite = platform::Resources::Load<platform::Sprite>(sheet);
-  } else if (auto loaded = platform::Resources::Load<platform::SpriteSheet>(sheet)) {
-    sprite = loaded->Find(name);
+  } else {
+    sprite = UltilsFuntion::LoadSubSprite(sheet, name);
   }
   dictSprites.emplace(key, sprite);
   return sprite;
