@@ -26,10 +26,13 @@ class Engine;
 /// row, as screen coordinates do.
 class Texture2D {
  public:
+  /// An empty image (0 x 0).
   Texture2D() = default;
+  /// An image of one colour (transparent black by default).
   Texture2D(int width, int height, Color fill = Color::Clear());
+  /// Size in pixels.
   int width() const { return width_; }
-  int height() const { return height_; }
+  int height() const { return height_; }  ///< in pixels
   /// Point filtering samples the nearest texel; bilinear blends four.
   bool pointFilter = false;
   /// width*height*4 bytes, top row first. Taking the writable bytes counts as a change; call
@@ -38,8 +41,11 @@ class Texture2D {
     ++version_;
     return pixels_;
   }
+  /// The bytes, read-only (no change counted).
   const std::vector<uint8_t>& data() const { return pixels_; }
+  /// The pixel at (x, y), clamped to the image; y from the bottom.
   Color GetPixel(int x, int y) const;
+  /// Sets a pixel; outside the image nothing happens.
   void SetPixel(int x, int y, Color c);
   /// Resizes, dropping the content (transparent black).
   void Reinitialize(int width, int height);
@@ -56,6 +62,7 @@ class Texture2D {
   void WritePNG(const std::filesystem::path& file) const;
   /// Bumped on every change through this interface (backends re-upload on change).
   uint64_t version() const { return version_; }
+  /// Counts a change made through a kept reference to data().
   void MarkChanged() { ++version_; }
   /// The pixels with colour premultiplied by alpha, one 0xAABBGGRR word each, top row first;
   /// rebuilt after a change (the renderer samples these).
@@ -68,12 +75,13 @@ class Texture2D {
   mutable std::vector<uint32_t> premultiplied_;
   mutable uint64_t premultipliedVersion_ = 0;
 };
+/// Images are shared by the sprites cut from them.
 using TexturePtr = std::shared_ptr<Texture2D>;
 
 /// A rectangle of an image drawn as one picture.
 struct Sprite {
-  std::string name;
-  TexturePtr texture;
+  std::string name;    ///< the atlas name, or the file name of a single sprite
+  TexturePtr texture;  ///< the whole image the rectangle is cut from
   /// Pixel rectangle in the image, x and y from the top-left.
   int x = 0, y = 0, w = 0, h = 0;
   /// 0..1 within the rectangle, from its lower-left corner.
@@ -87,13 +95,14 @@ struct Sprite {
   /// A sprite over a whole image.
   static std::shared_ptr<Sprite> Create(TexturePtr texture, float pixelsPerUnit = 100, Vec2 pivot = {0.5f, 0.5f});
 };
+/// Loaded sprites are shared and never change.
 using SpritePtr = std::shared_ptr<const Sprite>;
 
 /// An image with a JSON atlas naming its sprites, in atlas order.
 struct SpriteSheet {
-  std::string path;
-  TexturePtr texture;
-  std::vector<SpritePtr> sprites;
+  std::string path;                ///< the resource path it was loaded from
+  TexturePtr texture;              ///< the image every sprite is cut from
+  std::vector<SpritePtr> sprites;  ///< in atlas order
   /// First sprite with exactly this name, or nullptr.
   SpritePtr Find(std::string_view name) const;
 };
@@ -101,7 +110,9 @@ struct SpriteSheet {
 /// "Sprites/x" loads Sprites/x.png as one sprite, pivot at the centre, 100 pixels per unit.
 template <>
 struct AssetLoader<Sprite> {
+  /// ".png".
   static std::vector<std::string> Extensions();
+  /// Reads the image; a damaged file is a LoadError naming it.
   static std::shared_ptr<Sprite> Load(const std::filesystem::path& file, const std::string& logicalPath);
 };
 /// "Sprites/icons" loads Sprites/icons.json, an atlas
@@ -111,7 +122,9 @@ struct AssetLoader<Sprite> {
 /// whose image sits beside it.
 template <>
 struct AssetLoader<SpriteSheet> {
+  /// ".json".
   static std::vector<std::string> Extensions();
+  /// Reads the atlas and its image; a fault is a LoadError naming the file and the entry.
   static std::shared_ptr<SpriteSheet> Load(const std::filesystem::path& file, const std::string& logicalPath);
 };
 /// Parses an atlas document; `file` is used for error messages and to find the image.
@@ -127,52 +140,58 @@ SpritePtr LoadSpriteField(Fields& fields, std::string_view name);
 /// desaturated, darkened look).
 class Material {
  public:
-  std::string name;
-  std::string shader = "Sprite";
+  std::string name;               ///< the resource path, when loaded
+  std::string shader = "Sprite";  ///< only "Sprite" is drawn differently from nothing: all draw alike
+  /// Sets (or adds) a float property.
   void SetFloat(std::string_view property, float value);
   /// 0 for a property never set.
   float GetFloat(std::string_view property) const;
+  /// True once the property was set or loaded.
   bool HasProperty(std::string_view property) const;
+  /// Every float property.
   const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
 
  private:
   std::map<std::string, float, std::less<>> floats_;
 };
+/// Materials are shared until a renderer takes its own copy.
 using MaterialPtr = std::shared_ptr<Material>;
 
 /// "Characters/CharacterMaterial" loads CharacterMaterial.mat.json (or .mat):
 /// `{"shader": "Sprite", "floats": {"_FillPhase": 0}}`.
 template <>
 struct AssetLoader<Material> {
+  /// ".mat.json", then ".mat".
   static std::vector<std::string> Extensions();
+  /// Reads the JSON; unknown fields and wrong kinds are LoadErrors naming the file.
   static std::shared_ptr<Material> Load(const std::filesystem::path& file, const std::string& logicalPath);
 };
 
 /// The screen the game draws on: the frame's size in pixels, its safe area and density.
 class Screen {
  public:
-  static int width();
-  static int height();
-  static Rect safeArea();
-  static float dpi();
+  static int width();      ///< pixels
+  static int height();     ///< pixels
+  static Rect safeArea();  ///< pixels, origin at the lower-left
+  static float dpi();      ///< dots per inch (160 when unknown)
   /// Set by the backend (window resize, headless size). The safe area follows a resize
   /// unless one was set explicitly.
   static void SetSize(int width, int height);
-  static void SetSafeArea(Rect area);
-  static void SetDpi(float dpi);
+  static void SetSafeArea(Rect area);  ///< set by the backend or a test
+  static void SetDpi(float dpi);       ///< set by the backend or a test
 };
 
 /// Draw order of a 2D renderer: layer first, then order within the layer.
 struct SortKey {
-  int layer = 0;
-  int order = 0;
+  int layer = 0;  ///< drawn in increasing layer
+  int order = 0;  ///< within a layer, in increasing order
 };
 
 /// One vertex of a textured mesh: world position, texture coordinate, colour multiplier.
 struct Vertex2D {
-  Vec2 position;
-  Vec2 uv;
-  Color color = Color::White();
+  Vec2 position;                 ///< world units
+  Vec2 uv;                       ///< 0..1 from the texture's top-left
+  Color color = Color::White();  ///< multiplies the texel
 };
 
 /// The drawing list of one frame pass; renderers add to it from Renderer2D::Draw.
@@ -186,6 +205,7 @@ class DrawList {
                   const Material* material, SortKey key);
 
   struct Impl;
+  /// Made by the renderer around its storage.
   explicit DrawList(Impl& impl) : impl_(impl) {}
 
  private:
@@ -196,24 +216,28 @@ class DrawList {
 /// its own key, its members by theirs inside it.
 class SortingGroup : public Component {
  public:
-  int sortingLayer = 0;
-  int sortingOrder = 0;
+  int sortingLayer = 0;  ///< the group's place among the world's renderers
+  int sortingOrder = 0;  ///< the group's place among the world's renderers
+  /// Fields: "sortingLayer", "sortingOrder".
   void Deserialize(Fields& fields) override;
 };
 
 /// Base of everything drawn in the world pass.
 class Renderer2D : public Component {
  public:
-  int sortingLayer = 0;
-  int sortingOrder = 0;
+  int sortingLayer = 0;  ///< see SortKey
+  int sortingOrder = 0;  ///< see SortKey
   /// The material this renderer draws with (a copy of the shared one, made on first call).
   Material& material();
+  /// The material as loaded, shared with other renderers.
   MaterialPtr sharedMaterial;
   /// Adds this renderer's drawings in world units.
   virtual void Draw(DrawList& list, SortKey key) = 0;
   /// World-space bounds (x, y lower-left), for capture and culling.
   virtual Rect bounds() const = 0;
+  /// Fields: "sortingLayer", "sortingOrder", "material" (a resource path).
   void Deserialize(Fields& fields) override;
+  /// The renderer's own material when it has one, else the shared one (may be null).
   const Material* drawMaterial() const { return ownMaterial_ ? ownMaterial_.get() : sharedMaterial.get(); }
 
  private:
@@ -223,11 +247,13 @@ class Renderer2D : public Component {
 /// Draws one sprite at its object's transform.
 class SpriteRenderer : public Renderer2D {
  public:
-  SpritePtr sprite;
-  Color color = Color::White();
-  bool flipX = false;
-  bool flipY = false;
+  SpritePtr sprite;              ///< nothing is drawn without one
+  Color color = Color::White();  ///< tint
+  bool flipX = false;            ///< mirror left-right
+  bool flipY = false;            ///< mirror top-bottom
+  /// The sprite's quad at the object's world transform.
   void Draw(DrawList& list, SortKey key) override;
+  /// The transformed quad's bounding box.
   Rect bounds() const override;
   /// Fields: "sprite" (resource path as for LoadSpriteFromPath: "Sheet,name" or a PNG path),
   /// "color", "flipX", "flipY", "sortingLayer", "sortingOrder", "material".
@@ -238,29 +264,38 @@ class SpriteRenderer : public Renderer2D {
 /// lifetime. Simulated on the game clock.
 class ParticleSystem : public Renderer2D {
  public:
-  float duration = 1;
-  bool loop = true;
-  bool playOnAwake = true;
-  float startLifetime = 1;
-  float startSpeed = 1;
-  float startSize = 0.1f;
-  Color startColor = Color::White();
-  float shapeRadius = 0.5f;
-  float rateOverTime = 10;
+  float duration = 1;                 ///< seconds of emission of a non-looping play
+  bool loop = true;                   ///< emit until stopped
+  bool playOnAwake = true;            ///< play on every activation
+  float startLifetime = 1;            ///< seconds a particle lives
+  float startSpeed = 1;               ///< units per second, away from the centre
+  float startSize = 0.1f;             ///< world units across
+  Color startColor = Color::White();  ///< fades to transparent over the lifetime
+  float shapeRadius = 0.5f;           ///< particles start inside this circle (scaled)
+  float rateOverTime = 10;            ///< particles per second while playing
   /// Particles emitted at once when playing starts.
   int burstCount = 0;
+  /// Emission stops at this many live particles.
   int maxParticles = 500;
   /// Optional picture of one particle (a soft dot otherwise).
   SpritePtr sprite;
+  /// Starts emitting (with the burst).
   void Play();
+  /// Stops emitting; live particles finish their lives unless cleared.
   void Stop(bool clear = false);
+  /// Emits `count` particles now.
   void Emit(int count);
-  bool isPlaying() const { return playing_; }
-  int particleCount() const { return static_cast<int>(particles_.size()); }
+  bool isPlaying() const { return playing_; }  ///< emitting
+  int particleCount() const { return static_cast<int>(particles_.size()); }  ///< alive now
+  /// One quad per particle.
   void Draw(DrawList& list, SortKey key) override;
+  /// The box around the live particles.
   Rect bounds() const override;
+  /// Clears and, with playOnAwake, plays.
   void OnActivate() override;
+  /// Simulates one game-clock step.
   void OnUpdate() override;
+  /// Fields: the public fields by name, "sprite" as a sprite path.
   void Deserialize(Fields& fields) override;
   /// Advances the simulation (the engine calls it from OnUpdate with the game step).
   void Simulate(float dt);
@@ -280,9 +315,10 @@ class ParticleSystem : public Renderer2D {
 /// A picture that a camera renders into instead of the screen.
 class RenderTexture {
  public:
+  /// A transparent target of this size.
   RenderTexture(int width, int height) : pixels(std::make_shared<Texture2D>(width, height)) {}
-  int width() const { return pixels->width(); }
-  int height() const { return pixels->height(); }
+  int width() const { return pixels->width(); }    ///< pixels
+  int height() const { return pixels->height(); }  ///< pixels
   /// The pixels of the last frame rendered into it.
   TexturePtr pixels;
   /// A copy of the pixels (the read-back).
@@ -294,15 +330,16 @@ class Camera : public Component {
  public:
   /// Half the visible height in world units.
   float orthographicSize = 5;
-  Color backgroundColor{0.1f, 0.1f, 0.12f, 1};
-  bool clearWithColor = true;
+  Color backgroundColor{0.1f, 0.1f, 0.12f, 1};  ///< the clear colour
+  bool clearWithColor = true;                   ///< false draws over what is there
   /// Cameras render in increasing depth order.
   float depth = 0;
   /// Render into this instead of the screen.
   std::shared_ptr<RenderTexture> targetTexture;
 
-  int pixelWidth() const;
-  int pixelHeight() const;
+  int pixelWidth() const;   ///< of the target texture, else of the screen
+  int pixelHeight() const;  ///< of the target texture, else of the screen
+  /// Width over height.
   float aspect() const { return pixelHeight() > 0 ? float(pixelWidth()) / float(pixelHeight()) : 1.f; }
   /// Screen pixels to world; the result's z is the camera's z plus the point's z.
   Vec3 ScreenToWorldPoint(Vec3 screen) const;
@@ -313,11 +350,11 @@ class Camera : public Component {
 
   /// The camera tagged "MainCamera", else the first active camera; nullptr when none.
   static Camera* main();
-  /// Active cameras, in activation order.
+  /// Active, enabled cameras, in scene order.
   static std::vector<Camera*> allCameras();
 
-  void OnActivate() override;
-  void OnDeactivate() override;
+  /// Fields: "orthographicSize", "backgroundColor", "clearWithColor", "depth", "targetSize"
+  /// ([w, h]: render into a new target of that size).
   void Deserialize(Fields& fields) override;
 };
 
@@ -330,7 +367,7 @@ class RenderSystem {
   static void RenderFrame();
   /// Skips rendering in OnRender (headless runs that need no pictures).
   static void SetEnabled(bool on);
-  static bool enabled();
+  static bool enabled();  ///< see SetEnabled
 };
 
 /// Registers the component types of rendering, UI, input and 2D physics for templates.
@@ -339,6 +376,7 @@ void RegisterRenderComponents();
 /// Adds the input, UI layout, physics and render systems to an engine (once per engine; the
 /// systems live until DetachPresentation or the end of the program).
 void AttachPresentation(Engine& engine);
+/// Removes those systems and drops input, physics and layout state.
 void DetachPresentation(Engine& engine);
 
 }  // namespace platform

@@ -21,18 +21,20 @@ class PopupMgr {
  public:
   /// A screen's template and its path.
   struct UIInfo {
+    /// An entry for the template at `path`, not loaded.
     explicit UIInfo(std::string path) : uiResoucePath(std::move(path)) {}
     /// Empty until first loaded.
     platform::PrefabPtr uiPrefab;
-    std::string uiResoucePath;
+    std::string uiResoucePath;  ///< the template's resource path
   };
 
   /// Finds the canvases and overlays (throws naming the first one missing), loads the toast
   /// template and lists the screens.
   explicit PopupMgr(GameMgr* gameMgr);
 
-  GameMgr* gameMgr;
-  platform::PrefabPtr popupTextPrefab;
+  GameMgr* gameMgr;                     ///< the owner, host of the toast timers
+  platform::PrefabPtr popupTextPrefab;  ///< "UI/PopupText"
+  /// The five canvases (their objects; the transforms are the parents of the screens).
   platform::ObjectId trCanvasHome, trCanvasPopupHome, trCanvasGameplay, trCanvasPopupGameplay, trCanvasPopupGeneral;
   /// "firstLoading": the first loading screen, shown on construction.
   platform::ObjectId ObjectLoading;
@@ -44,10 +46,14 @@ class PopupMgr {
   std::map<std::string, platform::ObjectId> dictPopupTexts;
   /// One entry per screen, in the order of UIConfig::UIPrefabPath.
   std::vector<std::pair<UIName, UIInfo>> uiPrefabs;
+  /// Called when the parallel preload has finished.
   std::function<void()> callbackLoadAsyncDone;
 
+  /// Finds the canvases and overlays; shows the first loading screen, hides overlayAll.
   void LoadCanvas();
+  /// Loads the toast template.
   void LoadPrefabs();
+  /// Lists the screens afresh, none loaded.
   void SetInfoToDict();
   /// Shows a screen on a canvas and returns its instance (a second call shows a second one).
   platform::GameObject& ShowPopup(UIName popupname, CanvasType canvasType);
@@ -55,10 +61,10 @@ class PopupMgr {
   void HidePopUp(UIName popupname);
   /// Whether the instance last shown for that screen is active.
   bool CheckPopupActive(UIName popupname);
-  void ActiveCanvasHome();
-  void DeactiveCanvasHome();
-  void ActiveCanvasGameplay();
-  void DeactiveCanvasGameplay();
+  void ActiveCanvasHome();        ///< shows CanvasHome and CanvasPopupHome
+  void DeactiveCanvasHome();      ///< hides them
+  void ActiveCanvasGameplay();    ///< shows CanvasGameplay and CanvasPopupGameplay
+  void DeactiveCanvasGameplay();  ///< hides them
   /// Makes the first camera of the scene the render camera of the home canvases.
   void SetCanvasHomeRenderCamera();
   /// Subscribes to nothing.
@@ -76,7 +82,7 @@ class PopupMgr {
 
   /// Loads still outstanding; setting 0 runs callbackLoadAsyncDone.
   int MaxObjectLoadAsync() const { return _maxojectloadasync; }
-  void SetMaxObjectLoadAsync(int value);
+  void SetMaxObjectLoadAsync(int value);  ///< see MaxObjectLoadAsync
 
   /// The entry of a screen, or nullptr.
   UIInfo* FindInfo(UIName name);

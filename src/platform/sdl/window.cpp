@@ -164,6 +164,7 @@ class Window {
             case SDLK_SPACE: Input::InjectKey(KeyCode::Space, down); break;
             case SDLK_RETURN: Input::InjectKey(KeyCode::Return, down); break;
             case SDLK_BACKSPACE: Input::InjectKey(KeyCode::Backspace, down); break;
+            case SDLK_g: Input::InjectKey(KeyCode::G, down); break;
             default: break;
           }
           break;

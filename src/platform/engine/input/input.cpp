@@ -97,8 +97,12 @@ void Send(GameObject* go, PointerEventType type, PointerEventData& data) {
   std::vector<std::pair<Component*, PointerHandler*>> targets;
   for (auto& c : go->components())
     if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled() && h->Handles(type)) targets.push_back({c.get(), h});
-  for (auto& [c, h] : targets)
+  for (const auto& target : targets) {
+    // Named copies, not a structured binding: clang 14 cannot capture bindings in lambdas.
+    Component* c = target.first;
+    PointerHandler* h = target.second;
     if (c->isActiveAndEnabled()) Guard("pointer event", [&] { h->OnPointerEvent(type, data); });
+  }
 }
 
 void SendTo(ObjectId id, PointerEventType type, PointerEventData& data) {

@@ -322,17 +322,12 @@ void Rigidbody2D::Deserialize(Fields& f) {
   f.Read("gravityScale", gravityScale);
 }
 
-void Rigidbody2D::OnActivate() {}
-void Rigidbody2D::OnDeactivate() {}
-
 bool Collider2D::OverlapPoint(Vec2 point) {
   Physics2D::SyncTransforms();
   return binding_ && binding_->fixture && binding_->fixture->TestPoint({point.x, point.y});
 }
 
 void Collider2D::Refresh() { Physics2D::SyncTransforms(); }
-void Collider2D::OnActivate() {}
-void Collider2D::OnDeactivate() {}
 
 void Collider2D::Deserialize(Fields& f) {
   f.Read("offset", offset);

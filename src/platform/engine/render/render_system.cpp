@@ -206,9 +206,6 @@ Affine2D Camera::WorldToRaster() const {
   return {k, 0, 0, -k, -c.x * k + pixelWidth() * 0.5f, c.y * k + pixelHeight() * 0.5f};
 }
 
-void Camera::OnActivate() {}
-void Camera::OnDeactivate() {}
-
 void Camera::Deserialize(Fields& f) {
   f.Read("orthographicSize", orthographicSize);
   f.Read("backgroundColor", backgroundColor);

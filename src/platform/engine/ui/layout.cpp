@@ -158,9 +158,6 @@ Vec2 Canvas::size() const {
   return {Screen::width() / s, Screen::height() / s};
 }
 
-void Canvas::OnActivate() {}
-void Canvas::OnDeactivate() {}
-
 void Canvas::Deserialize(Fields& f) {
   std::string mode;
   f.Read("renderMode", mode);
