@@ -133,11 +133,12 @@ class AdsFixture : public ::testing::Test {
     adsMgr.reset();
     gdprMgr.reset();
     remoteConfigMgr.reset();
-    tw.reset();
-    VantorFramework::GameMgr::instance = nullptr;
+    // The stand-ins' workers end before the engine they post to goes away.
     platform::ads::SecondAdNetwork::SetDefault(nullptr);
     platform::ads::FirstAdNetwork::SetDefault(nullptr);
     platform::consent::ConsentSdk::SetDefault(nullptr);
+    tw.reset();
+    VantorFramework::GameMgr::instance = nullptr;
     platform::remoteconfig::RemoteConfigSdk::SetDefault(nullptr);
     platform::analytics::AnalyticsSdk::SetDefault(nullptr);
     platform::attribution::AttributionSdk::SetDefault(nullptr);

@@ -59,8 +59,8 @@ class RemoteConfig : public ::testing::Test {
   }
   void TearDown() override {
     mgr.reset();
-    tw.reset();
     platform::remoteconfig::RemoteConfigSdk::SetDefault(nullptr);
+    tw.reset();
   }
   /// Fetches, and steps frames until the fetch's continuation and the activation have run.
   void FetchAndWait() {
