@@ -4,7 +4,7 @@ JOBS ?= 2
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap asan clean assets
+.PHONY: run test build bootstrap asan clean assets fuzz
 
 bootstrap:
 	@scripts/bootstrap
@@ -31,3 +31,12 @@ clean:
 # Regenerate every authored clip, sprite, skeleton and table from the sources in tools/.
 assets:
 	@tools/build_assets.sh
+
+# Fuzz every reader for FUZZ_SECONDS each (clang and libFuzzer, build-fuzz/); FUZZ_TARGETS
+# narrows it to some (csv template ...). Prints executions, coverage and crashes per target.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz: bootstrap
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DLC_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_BUILD_BENCH=OFF >/dev/null
+	@nice -n 10 cmake --build build-fuzz --target fuzz_all -j$(JOBS)
+	@tests/fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)

@@ -5,7 +5,7 @@
 // survives a killed process and a power cut (about 200 µs a write here, against 35 µs for NORMAL,
 // which survives a killed process but may lose the last writes on power loss).
 //
-// A file that SQLite calls not a database or corrupt, or that fails quick_check, is renamed to
+// A file that SQLite calls not a database or corrupt, or that fails integrity_check, is renamed to
 // "<name>.damaged-<YYYYMMDD-HHMMSS>" (its -wal and -shm files follow it, so the pair still opens
 // together) and a fresh store is created, with one log line. Nothing is ever deleted. Other
 // failures (locked, unreadable, no space) are not damage: the file is left alone and the
@@ -96,15 +96,17 @@ struct PrefsStore::Impl {
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) Fail(rc, "open");
     sqlite3_busy_timeout(db, 2000);
+    // The full check, not quick_check: that one misses a key index that has lost rows, which
+    // makes reads miss values and writes add second rows. The store is a few pages.
     sqlite3_stmt* check = nullptr;
-    int crc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
-    if (crc != SQLITE_OK) Fail(crc, "quick_check");
+    int crc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    if (crc != SQLITE_OK) Fail(crc, "integrity_check");
     std::string verdict;
     while ((crc = sqlite3_step(check)) == SQLITE_ROW)
       if (verdict.empty()) verdict = Text(sqlite3_column_text(check, 0));
     sqlite3_finalize(check);
-    if (crc != SQLITE_DONE) Fail(crc, "quick_check");
-    if (verdict != "ok") throw OpenFailure("quick_check: " + verdict, true);
+    if (crc != SQLITE_DONE) Fail(crc, "integrity_check");
+    if (verdict != "ok") throw OpenFailure("integrity_check: " + verdict, true);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
     Exec(kSchema);

@@ -457,7 +457,10 @@ void World::FlushDestroys() {
   while (!destroyQueue_.empty() || !componentRemovals_.empty()) {
     auto removals = std::move(componentRemovals_);
     componentRemovals_.clear();
-    for (auto [id, serial] : removals) {
+    for (const auto& removal : removals) {
+      // Named copies, not a structured binding: clang 14 cannot capture bindings in lambdas.
+      const auto id = removal.first;
+      const auto serial = removal.second;
       GameObject* o = Get(id);
       if (!o) continue;
       auto find = [&] {

@@ -1,0 +1,256 @@
+// Hostile input to every reader of files: malformed, oversized, deeply nested, lying. Each is
+// refused with an error that names the file and the reason, and nothing already held is lost.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/CSVSerializer.h"
+#include "data/DataBeat.h"
+#include "data/DataMode.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/prefs_store.h"
+#include "platform/resources.h"
+#include "support/test_world.h"
+
+namespace fs = std::filesystem;
+using platform::LoadError;
+
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  const char* reason;  // a part of the error message
+};
+
+std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::vector<TextCase> TableCases() {
+  return {
+      {"header twice", "mode,timeLoop,mode\nMode1,2.0,Mode2\n", "duplicate header"},
+      {"cell that is not a number", "mode,timeLoop\nMode1,2.0s\n", "not a decimal number"},
+      {"number beyond float", "mode,timeLoop\nMode1,1e999\n", "out of range"},
+      {"a megabyte of digits", "mode,timeLoop\nMode1," + std::string(1 << 20, '9') + "\n", "out of range"},
+      {"member that does not exist", "mode,timeLoop\nMode9,2\n", "not a member name"},
+      {"no header at all", "", "no rows"},
+  };
+}
+
+TEST(HostileInput, MalformedAndOversizedTablesEndTheReadNamingTheTable) {
+  for (const auto& c : TableCases()) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)CSVSerializer::Deserialize<DataMode>(c.text, "dataMode");
+      ADD_FAILURE() << "read without an error";
+    } catch (const CsvError& e) {
+      EXPECT_NE(std::string(e.what()).find("dataMode"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(HostileInput, MalformedOversizedAndDeepTemplatesAreLoadErrorsNamingTheFile) {
+  lc_test::TestWorld tw;
+  platform::RegisterEngineComponents();
+  const std::vector<TextCase> cases = {
+      {"not JSON", "{\"name\": \"x\", ", "Bad/t"},
+      {"17 MiB", "{\"name\": \"" + std::string(17u << 20, 'x') + "\"}", "16 MiB"},
+      {"65 levels", "{\"name\": \"x\", \"tags\": " + Nested(64) + "}", "nested deeper"},
+      // Far beyond any stack a recursive reader could take.
+      {"a million levels", "{\"name\": \"x\", \"tags\": " + Nested(1000000) + "}", "nested deeper"},
+      {"unknown component", R"({"name": "x", "components": [{"type": "NoSuchThing"}]})", "NoSuchThing"},
+      {"children not a list", R"({"name": "x", "children": 3})", "children"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)platform::Prefab::FromJson(c.text, "Bad/t");
+      ADD_FAILURE() << "loaded without an error";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("Bad/t"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  // The loader still works afterwards.
+  EXPECT_NO_THROW((void)platform::Prefab::FromJson(R"({"name": "fine"})", "Good/t"));
+}
+
+// ---- Clips
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = v & 0xff;
+  b[at + 1] = v >> 8;
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xff;
+}
+
+// A valid 16-bit stereo 48 kHz WAV of `frames` frames: fmt at 12, data size at 40.
+std::vector<uint8_t> Wav(uint32_t frames) {
+  std::vector<uint8_t> b(44 + frames * 4, 0);
+  std::memcpy(&b[0], "RIFF", 4);
+  Put32(b, 4, static_cast<uint32_t>(b.size() - 8));
+  std::memcpy(&b[8], "WAVEfmt ", 8);
+  Put32(b, 16, 16);
+  Put16(b, 20, 1);
+  Put16(b, 22, 2);
+  Put32(b, 24, 48000);
+  Put32(b, 28, 48000 * 4);
+  Put16(b, 32, 4);
+  Put16(b, 34, 16);
+  std::memcpy(&b[36], "data", 4);
+  Put32(b, 40, frames * 4);
+  return b;
+}
+
+TEST(HostileInput, ClipsWithLyingHeadersAreLoadErrorsNamingTheFile) {
+  struct Lie {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>&);
+    const char* reason;
+  };
+  const Lie lies[] = {
+      {"data longer than the file", [](auto& b) { Put32(b, 40, 0x7fffffff); }, "truncated data chunk"},
+      {"fmt longer than the file", [](auto& b) { Put32(b, 16, 0xfffffff0); }, "truncated fmt chunk"},
+      {"no channels", [](auto& b) { Put16(b, 22, 0); }, "channel count"},
+      {"sample rate zero", [](auto& b) { Put32(b, 24, 0); }, "sample rate"},
+      {"sample rate of a gigahertz", [](auto& b) { Put32(b, 24, 1000000000); }, "sample rate"},
+      {"twelve-bit samples", [](auto& b) { Put16(b, 34, 12); }, "sample size"},
+      {"compressed encoding", [](auto& b) { Put16(b, 20, 2); }, "encoding"},
+      {"extensible with a short fmt", [](auto& b) { Put16(b, 20, 0xFFFE); }, "extensible"},
+      {"RIFF with no data", [](auto& b) { b.resize(36); }, "no data chunk"},
+      {"Ogg capture pattern and nothing else", [](auto& b) { b.assign({'O', 'g', 'g', 'S', 0, 2}); }, "Ogg Vorbis"},
+  };
+  for (const auto& lie : lies) {
+    SCOPED_TRACE(lie.name);
+    auto bytes = Wav(64);
+    lie.apply(bytes);
+    try {
+      (void)platform::AudioClip::Decode(bytes, "x", "Beats/liar.wav");
+      ADD_FAILURE() << "decoded without an error";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("Beats/liar.wav"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(lie.reason), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(platform::AudioClip::Decode(Wav(64), "x", "Beats/honest.wav")->samples(), 64);
+}
+
+// ---- Settings database
+
+class DamagedStoreTest : public ::testing::Test {
+ public:  // the damage table's functions reach in
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "lc-hostile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ / "prefs.sqlite";
+    platform::Log::SetQuiet(true);
+    platform::Log::SetListener([this](bool isError, std::string_view line) {
+      if (isError) errors_.emplace_back(line);
+    });
+  }
+  void TearDown() override {
+    platform::Log::SetListener(nullptr);
+    platform::Log::SetQuiet(false);
+    fs::remove_all(dir_);
+  }
+  void WriteSettings() {
+    platform::PrefsStore store(file_);
+    store.SetInt("music", 0);
+    store.SetString("name", "crew");
+  }
+  std::vector<fs::path> Aside() const {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("prefs.sqlite.damaged-", 0) == 0) found.push_back(e.path());
+    return found;
+  }
+  std::string Bytes(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void Overwrite(size_t offset, const std::string& bytes) {
+    std::fstream f(file_, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Empties the key index's root page: the table keeps its rows, the index no longer finds
+  // them. quick_check does not look at index contents; integrity_check does.
+  void EmptyTheKeyIndex() {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                                     "WHERE name = 'sqlite_autoindex_prefs_1'",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const int root = sqlite3_column_int(s, 0), pageSize = sqlite3_column_int(s, 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    ASSERT_FALSE(fs::exists(file_.string() + "-wal") && fs::file_size(file_.string() + "-wal") > 0);
+    std::string leaf(8, '\0');
+    leaf[0] = 0x0A;  // an index leaf with no cells
+    leaf[5] = static_cast<char>((pageSize >> 8) & 0xff);
+    leaf[6] = static_cast<char>(pageSize & 0xff);
+    Overwrite(static_cast<size_t>(root - 1) * pageSize + (root == 1 ? 100 : 0), leaf);
+  }
+
+  fs::path dir_, file_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(DamagedStoreTest, EachKindOfDamageIsSetAsideWithOneErrorAndTheFileKept) {
+  struct Damage {
+    const char* name;
+    void (*apply)(DamagedStoreTest&);
+  };
+  const Damage damages[] = {
+      {"garbage", [](DamagedStoreTest& t) { std::ofstream(t.file_, std::ios::binary) << std::string(5000, '\x5a'); }},
+      {"header overwritten", [](DamagedStoreTest& t) { t.Overwrite(0, "not a database at all!"); }},
+      {"cut in half", [](DamagedStoreTest& t) { fs::resize_file(t.file_, fs::file_size(t.file_) / 2); }},
+      {"page type bytes wrecked", [](DamagedStoreTest& t) { t.Overwrite(4096, std::string(64, '\xff')); }},
+      {"key index lost its rows", [](DamagedStoreTest& t) { t.EmptyTheKeyIndex(); }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    for (const auto& p : Aside()) fs::remove(p);
+    fs::remove(file_);
+    errors_.clear();
+    WriteSettings();
+    d.apply(*this);
+    if (HasFailure()) return;
+    const std::string damagedBytes = Bytes(file_);
+    {
+      platform::PrefsStore store(file_);
+      EXPECT_EQ(store.GetInt("music", 1), 1) << "the defaults, not values read from a damaged file";
+      EXPECT_TRUE(store.CheckIntegrity());
+      store.SetInt("music", 0);
+      EXPECT_EQ(store.GetInt("music", 1), 0);
+    }
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("damaged"), std::string::npos) << errors_[0];
+    const auto aside = Aside();
+    ASSERT_EQ(aside.size(), 1u) << "the damaged file is kept, renamed";
+    EXPECT_EQ(Bytes(aside[0]), damagedBytes);
+  }
+}
+
+TEST_F(DamagedStoreTest, AWriteAheadLogOfGarbageLosesNothingCommitted) {
+  WriteSettings();
+  std::ofstream(file_.string() + "-wal", std::ios::binary) << std::string(9000, '\x17');
+  platform::PrefsStore store(file_);
+  EXPECT_EQ(store.GetInt("music", 1), 0);
+  EXPECT_EQ(store.GetString("name", ""), "crew");
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(Aside().empty());
+}
+
+}  // namespace
