@@ -1,6 +1,10 @@
 # Project-wide flags for our own targets only (third-party headers are SYSTEM includes).
 add_library(lc_flags INTERFACE)
 target_compile_options(lc_flags INTERFACE -Wall -Wextra -Werror)
+# g++ 12's optimiser reports impossible sizes inside libstdc++'s string code (false positives
+# of these checks at -O2 and above); they stay warnings so a real one is still seen.
+target_compile_options(lc_flags INTERFACE -Wno-error=restrict -Wno-error=array-bounds
+                                          -Wno-error=stringop-overflow -Wno-error=stringop-overread)
 target_include_directories(lc_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(LC_SANITIZE)
   target_compile_options(lc_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
