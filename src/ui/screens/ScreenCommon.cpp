@@ -1,0 +1,102 @@
+#include "ui/screens/ScreenCommon.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "audio/AudioMgr.h"
+#include "core/GameMgr.h"
+#include "platform/frame.h"
+#include "platform/log.h"
+#include "util/TransformExtension.h"
+
+namespace screens {
+
+VantorFramework::GameMgr& Game() {
+  if (!VantorFramework::GameMgr::instance) throw std::runtime_error("screens: GameMgr has not started");
+  return *VantorFramework::GameMgr::instance;
+}
+
+void PlayClick() {
+  auto* gm = VantorFramework::GameMgr::instance;
+  if (gm && gm->audioMgr) gm->audioMgr->PlaySound(SoundID::ClickButton, false);
+}
+
+void OnClick(const platform::Transform& root, std::string_view name, std::function<void()> onClick) {
+  VantorFramework::TransformExtension::AddOnClickEventToButton(root, name, [onClick = std::move(onClick)] {
+    PlayClick();
+    onClick();
+  });
+}
+
+platform::GameObject* Object(platform::ObjectId id) {
+  auto* w = platform::World::CurrentOrNull();
+  return w && id ? w->Get(id) : nullptr;
+}
+
+void SetActive(platform::ObjectId id, bool on) {
+  if (auto* go = Object(id)) go->SetActive(on);
+}
+
+bool IsActive(platform::ObjectId id) {
+  auto* go = Object(id);
+  return go && go->activeSelf();
+}
+
+platform::ObjectId Child(platform::ObjectId parent, std::string_view name) {
+  auto* go = Object(parent);
+  if (!go) return {};
+  auto* t = go->transform().Find(name);
+  return t ? t->gameObject().id() : platform::ObjectId{};
+}
+
+platform::ObjectId Require(const platform::Transform& root, std::string_view name) {
+  auto* t = VantorFramework::TransformExtension::FindTransformRecursive(root, name);
+  if (!t)
+    throw std::runtime_error("screen '" + root.name() + "' has no part \"" + std::string(name) + "\"");
+  return t->gameObject().id();
+}
+
+}  // namespace screens
+
+namespace screens {
+namespace {
+int clockHolds = 0;
+}
+
+void HoldClock() {
+  ++clockHolds;
+  platform::Time::SetTimeScale(0);
+}
+
+bool ReleaseClock() {
+  if (clockHolds > 0) --clockHolds;
+  if (clockHolds > 0) return false;
+  platform::Time::SetTimeScale(1);
+  return true;
+}
+
+int ClockHolds() { return clockHolds; }
+
+}  // namespace screens
+
+#include "platform/ui.h"
+#include "ui/PopupMgr.h"
+namespace screens {
+
+platform::GameObject& Show(UIName name, CanvasType canvas) {
+  platform::GameObject& go = Game().popupMgr->ShowPopup(name, canvas);
+  platform::Transform& t = go.transform();
+  if (platform::Transform* parent = t.parent(); parent && parent->isRect && t.isRect) {
+    // A canvas lays its children out in a rectangle centred on itself.
+    auto* canvas = parent->gameObject().GetComponent<platform::Canvas>();
+    const platform::Vec2 size = canvas ? canvas->size() : platform::GetRectSize(*parent);
+    const platform::Vec2 pivot = canvas ? platform::Vec2{0.5f, 0.5f} : parent->rect.pivot;
+    const platform::LocalRect rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    const platform::RectSolution sol = platform::SolveRect(t.rect, rect);
+    t.localPosition.x = sol.pivotInParent.x;
+    t.localPosition.y = sol.pivotInParent.y;
+  }
+  return go;
+}
+
+}  // namespace screens

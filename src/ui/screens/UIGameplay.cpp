@@ -1,0 +1,378 @@
+#include "ui/screens/UIGameplay.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/GameEvents.h"
+#include "core/GameMgr.h"
+#include "core/GeneralVariables.h"
+#include "core/SceneMgr.h"
+#include "core/UIMgr.h"
+#include "data/GameDataMgr.h"
+#include "data/PrefsMgr.h"
+#include "gameplay/SlotBeatController.h"
+#include "platform/app.h"
+#include "platform/log.h"
+#include "platform/physics2d.h"
+#include "platform/render2d.h"
+#include "ui/PopupMgr.h"
+#include "ui/screens/ScreenCommon.h"
+#include "util/GameobjectExtension.h"
+#include "util/TransformExtension.h"
+#include "util/UltilsFuntion.h"
+
+#if __has_include("ads/AdsMgr.h")
+#include "ads/AdsMgr.h"
+#define LC_HAVE_ADS 1
+#endif
+#if __has_include("services/RemoteConfigMgr.h")
+#include "services/RemoteConfigMgr.h"
+#define LC_HAVE_REMOTE_CONFIG 1
+#endif
+
+using VantorFramework::GameMgr;
+using VantorFramework::GeneralVariables;
+using VantorFramework::PrefsMgr;
+using VantorFramework::TransformExtension;
+
+namespace {
+
+const platform::Camera* MainCamera() {
+  if (auto* gm = GameMgr::instance)
+    if (auto* cam = gm->mainCamera.get()) return cam;
+  return platform::Camera::main();
+}
+
+void ShowInterstitial() {
+#ifdef LC_HAVE_ADS
+  if (auto* gm = GameMgr::instance; gm && gm->adsMgr)
+    gm->adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::Interstitial, AdditionAdsType::General, {});
+#endif
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+platform::ObjectId OnChild(const platform::ComponentRef<platform::Button>& button) {
+  auto* b = button.get();
+  auto* on = b ? b->transform().Find("on") : nullptr;
+  return on ? on->gameObject().id() : platform::ObjectId{};
+}
+
+// A UI object's world position is its pivot's screen point. The layout has to know the object
+// first (it was just shown), or it would put the object back at its anchored place.
+void PlaceAtScreenPoint(platform::Transform& t, platform::Vec2 screen) {
+  platform::Canvas::LayoutNow();
+  t.SetPosition({screen.x, screen.y, 0});
+  platform::Canvas::LayoutNow();
+}
+
+}  // namespace
+
+void UIGameplay::OnCreate() {
+  BaseUI::OnCreate();
+  if (auto* gm = GameMgr::instance; gm && gm->uiMgr) gm->uiMgr->uiGameplay = this;
+}
+
+void UIGameplay::LoadPrefab() {
+  btBeatPrefab = platform::Resources::LoadPrefab("UI/bt_beat");
+  if (!btBeatPrefab) throw std::runtime_error("UIGameplay: no beat button template \"UI/bt_beat\"");
+}
+
+void UIGameplay::GetAllComponents() {
+  BaseUI::GetAllComponents();
+  rectBeatDraging = screens::Require(transform(), "beatDraging");
+  trContentBeats = screens::Require(transform(), "ContentBeat");
+  goMenuOption = screens::Require(transform(), "menuOption");
+  auto& menu = screens::Object(goMenuOption)->transform();
+  auto button = [&](const char* name) {
+    auto* go = screens::Object(screens::Require(menu, name));
+    auto* b = go->GetComponent<platform::Button>();
+    if (!b) throw std::runtime_error(std::string("UIGameplay: \"") + name + "\" has no button");
+    return platform::ComponentRef<platform::Button>(b);
+  };
+  bt_pauseCurrentSound = button("bt_pausecurrent");
+  bt_pauseOtherSound = button("bt_pauseother");
+}
+
+void UIGameplay::SetUIEvents() {
+  BaseUI::SetUIEvents();
+  platform::Transform& root = transform();
+  screens::OnClick(root, "bt_setting",
+                   [] { screens::Show(UIName::PopupSetting, CanvasType::CanvasPopupGameplay); });
+  screens::OnClick(root, "bt_home", [] {
+    screens::Game().sceneMgr->LoadSceneHome();
+    ShowInterstitial();
+  });
+  screens::OnClick(root, "bt_tutorial",
+                   [] { screens::Show(UIName::PopupTutorial, CanvasType::CanvasPopupGameplay); });
+  screens::OnClick(root, "bt_restart", [] {
+    screens::Game().gameEvents->onRestart.Raise();
+    ShowInterstitial();
+  });
+  auto& menu = screens::Object(goMenuOption)->transform();
+  screens::OnClick(menu, "bt_closemenu", [this] {
+    HideMenuOption();
+    if (auto* slot = GeneralVariables::slotSelected.get()) slot->RemoveBeat();
+  });
+  screens::OnClick(menu, "bt_pausecurrent", [this] { ToggleMuteCurrent(); });
+  screens::OnClick(menu, "bt_pauseother", [this] { ToggleMuteOthers(); });
+}
+
+void UIGameplay::AddDelegateEvent() {
+  auto* gm = GameMgr::instance;
+  if (!gm || !gm->gameEvents) throw std::runtime_error("UIGameplay: no event hub to subscribe to");
+  gm->gameEvents->onRemoveBeat.Add(this, &UIGameplay::OnRemoveBeatHandle);
+  gm->gameEvents->onRestart.Add(this, &UIGameplay::OnRestartHandle);
+}
+
+void UIGameplay::RemoveDelegateEvent() {
+  auto* gm = GameMgr::instance;
+  if (!gm || !gm->gameEvents) return;
+  gm->gameEvents->onRemoveBeat.Remove(this, &UIGameplay::OnRemoveBeatHandle);
+  gm->gameEvents->onRestart.Remove(this, &UIGameplay::OnRestartHandle);
+}
+
+void UIGameplay::OnFirstFrame() {
+  if (PrefsMgr::GetValue<bool>(VantorFramework::PrefKeyDeclare::FirstEnterGameplay)) {
+    PrefsMgr::SetValue<bool>(VantorFramework::PrefKeyDeclare::FirstEnterGameplay, false);
+    screens::Show(UIName::PopupTutorial, CanvasType::CanvasPopupGameplay);
+  }
+}
+
+void UIGameplay::OnActivate() {
+  ++showing_;
+  LoadBeatsLock();
+  SetUiBeat();
+  screens::SetActive(rectBeatDraging, false);
+  HideMenuOption();
+}
+
+void UIGameplay::OnDeactivate() {
+  if (!draggingBeat_.empty()) {
+    if (auto off = OffOf(draggingBeat_)) screens::SetActive(off, false);
+    EndDrag();
+  }
+}
+
+const std::vector<std::string>& UIGameplay::ModeBeats() const {
+  auto& data = screens::Game().gameDataMgr->dictModePlayBeats;
+  auto it = data.find(GeneralVariables::modeSelected);
+  if (it == data.end())
+    throw std::runtime_error("UIGameplay: the catalogue has no beats for mode " +
+                             std::to_string(static_cast<int>(GeneralVariables::modeSelected) + 1));
+  return it->second;
+}
+
+void UIGameplay::LoadBeatsLock() {
+  beatsLock.clear();
+  auto& beats = screens::Game().gameDataMgr->dictDataBeat;
+  for (const auto& id : ModeBeats()) {
+    auto it = beats.find(id);
+    if (it == beats.end()) throw std::runtime_error("UIGameplay: beat \"" + id + "\" is not in the catalogue");
+    if (it->second.isLockByAds) beatsLock.push_back(id);
+  }
+#ifdef LC_HAVE_REMOTE_CONFIG
+  using VantorFramework::FirebaseRemoteKey;
+  if (auto* remote = screens::Game().remoteConfigMgr) {
+    if (remote->GetValueRemoteConfig<bool>(FirebaseRemoteKey::IsUnlockAllItem) &&
+        remote->GetValueRemoteConfig<std::string>(FirebaseRemoteKey::VersionGameUnlockAllItem) ==
+            platform::Application::version())
+      beatsLock.clear();
+  }
+#endif
+}
+
+void UIGameplay::SetUiBeat() {
+  dictButtonBeats.clear();
+  const auto& ids = ModeBeats();
+  const int n = static_cast<int>(ids.size());
+  auto* content = screens::Object(trContentBeats);
+  platform::Transform& tr = content->transform();
+  while (tr.childCount() < n) platform::Instantiate(*btBeatPrefab, &tr);
+  for (int i = n; i < tr.childCount(); ++i) tr.GetChild(i)->gameObject().SetActive(false);
+  for (int i = 0; i < n; ++i) {
+    const std::string& id = ids[i];
+    platform::Transform& button = *tr.GetChild(i);
+    button.gameObject().SetActive(true);
+    if (auto* off = TransformExtension::FindTransformRecursive(button, "off")) off->gameObject().SetActive(false);
+    if (auto* ads = TransformExtension::FindTransformRecursive(button, "ads")) ads->gameObject().SetActive(Contains(beatsLock, id));
+    SetInfoButtonBeat(button, id);
+    if (dictButtonBeats.count(id)) throw std::runtime_error("UIGameplay: mode lists beat \"" + id + "\" twice");
+    dictButtonBeats[id] = button.gameObject().id();
+    if (i >= buttonsWired_) {
+      // The handlers read the id at event time, so one pair serves every later palette.
+      auto idAt = [this, i]() -> std::string {
+        const auto& list = ModeBeats();
+        return i < static_cast<int>(list.size()) ? list[i] : std::string();
+      };
+      VantorFramework::GameobjectExtension::AddEventTriggerEvent(
+          button.gameObject(), platform::PointerEventType::PointerDown, [this, idAt](platform::PointerEventData&) {
+            if (auto id = idAt(); !id.empty()) OnPointerDownBeat(id);
+          });
+      VantorFramework::GameobjectExtension::AddEventTriggerEvent(
+          button.gameObject(), platform::PointerEventType::PointerClick, [this, idAt](platform::PointerEventData&) {
+            if (auto id = idAt(); !id.empty()) OnPointerClickBeat(id);
+          });
+      buttonsWired_ = i + 1;
+    }
+  }
+}
+
+void UIGameplay::SetInfoButtonBeat(platform::Transform& trButton, const std::string& idBeat) {
+  auto* icon = trButton.Find("icon");
+  auto* image = icon ? icon->gameObject().GetComponent<platform::Image>() : nullptr;
+  if (!image) throw std::runtime_error("UIGameplay: the beat button has no image \"icon\"");
+  const auto& path = screens::Game().gameDataMgr->dictDataBeat.at(idBeat).iconOnPath;
+  image->sprite = path.empty() ? nullptr : VantorFramework::UltilsFuntion::LoadSpriteFromPath(path);
+}
+
+platform::ObjectId UIGameplay::ButtonOf(const std::string& idBeat) const {
+  auto it = dictButtonBeats.find(idBeat);
+  return it == dictButtonBeats.end() ? platform::ObjectId{} : it->second;
+}
+
+platform::ObjectId UIGameplay::OffOf(const std::string& idBeat) const {
+  auto* go = screens::Object(ButtonOf(idBeat));
+  auto* t = go ? TransformExtension::FindTransformRecursive(go->transform(), "off") : nullptr;
+  return t ? t->gameObject().id() : platform::ObjectId{};
+}
+
+platform::ObjectId UIGameplay::AdsOf(const std::string& idBeat) const {
+  auto* go = screens::Object(ButtonOf(idBeat));
+  auto* t = go ? TransformExtension::FindTransformRecursive(go->transform(), "ads") : nullptr;
+  return t ? t->gameObject().id() : platform::ObjectId{};
+}
+
+void UIGameplay::OnPointerDownBeat(const std::string& idBeat) {
+  if (GeneralVariables::isDraggingBeat || screens::IsActive(OffOf(idBeat)) || Contains(beatsLock, idBeat)) return;
+  HideMenuOption();
+  GeneralVariables::isDraggingBeat = true;
+  draggingBeat_ = idBeat;
+  screens::SetActive(OffOf(idBeat), true);
+  tweenDragging.Kill(false);
+  if (auto* follower = screens::Object(rectBeatDraging)) {
+    follower->SetActive(true);
+    auto* icon = screens::Object(ButtonOf(idBeat))->transform().Find("icon");
+    auto* from = icon ? icon->gameObject().GetComponent<platform::Image>() : nullptr;
+    if (auto* to = follower->GetComponent<platform::Image>(); to && from) to->sprite = from->sprite;
+    const platform::Vec3 p = platform::Input::mousePosition();
+    PlaceAtScreenPoint(follower->transform(), {p.x, p.y});
+  }
+  tweenDragging = platform::Tweens::DelayedCall(10.f, [] {}).SetLoops(-1).OnUpdate([this, idBeat] { FollowerStep(idBeat); });
+}
+
+void UIGameplay::FollowerStep(std::string idBeat) {
+  // A stopped game clock (a popup is up) holds the drag where it is, drop included.
+  if (platform::Time::timeScale() == 0) return;
+  auto* follower = screens::Object(rectBeatDraging);
+  const platform::Touch* lifted = nullptr;
+  platform::Touch last;
+  for (int i = 0; i < platform::Input::touchCount(); ++i) {
+    platform::Touch t = platform::Input::GetTouch(i);
+    if (t.phase != platform::TouchPhase::Ended && t.phase != platform::TouchPhase::Canceled) {
+      if (follower) PlaceAtScreenPoint(follower->transform(), t.position);
+      return;
+    }
+    if (!lifted) {
+      last = t;
+      lifted = &last;
+    }
+  }
+  // The finger is up: this is the drop. A lift in this very frame is dropped where it happened.
+  if (follower && lifted) PlaceAtScreenPoint(follower->transform(), lifted->position);
+  bool placed = false;
+  const platform::Camera* cam = MainCamera();
+  if (follower && cam) {
+    const platform::Vec3 world = cam->ScreenToWorldPoint(follower->transform().position());
+    const platform::RaycastHit2D hit = platform::Physics2D::Raycast({world.x, world.y}, {1, 0}, 0);
+    auto* slot = hit ? hit.gameObject()->GetComponent<SlotBeatController>() : nullptr;
+    if (slot && slot->isEmpty) {
+      try {
+        slot->ApplyBeat(idBeat);
+        placed = true;
+      } catch (const std::exception& e) {
+        platform::Log::Error(std::string("UIGameplay: beat \"") + idBeat + "\" could not be placed: " + e.what());
+      }
+    }
+  }
+  if (!placed) screens::SetActive(OffOf(idBeat), false);
+  EndDrag();
+}
+
+void UIGameplay::EndDrag() {
+  GeneralVariables::isDraggingBeat = false;
+  draggingBeat_.clear();
+  screens::SetActive(rectBeatDraging, false);
+  tweenDragging.Kill(false);
+  tweenDragging = {};
+}
+
+void UIGameplay::OnPointerClickBeat(const std::string& idBeat) {
+  if (!Contains(beatsLock, idBeat) || GeneralVariables::isDraggingBeat) return;
+  screens::SetActive(OffOf(idBeat), false);
+  screens::SetActive(AdsOf(idBeat), true);
+#ifdef LC_HAVE_ADS
+  auto* gm = GameMgr::instance;
+  if (!gm || !gm->adsMgr) return;
+  platform::ComponentRef<UIGameplay> self(this);
+  const uint64_t showing = showing_;
+  gm->adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::RewardVideo, AdditionAdsType::General, [self, showing, idBeat] {
+    // A reward for an earlier showing unlocks nothing: the lock list was rebuilt since.
+    UIGameplay* ui = self.get();
+    if (!ui || ui->showing_ != showing) return;
+    screens::SetActive(ui->AdsOf(idBeat), false);
+    std::erase(ui->beatsLock, idBeat);
+    platform::Log::Info("UIGameplay: beat \"" + idBeat + "\" unlocked for this visit");
+  });
+#endif
+}
+
+void UIGameplay::ShowMenuOption() {
+  auto* menu = screens::Object(goMenuOption);
+  if (!menu) return;
+  menu->SetActive(false);
+  menu->SetActive(true);
+  screens::SetActive(OnChild(bt_pauseOtherSound), false);
+  SlotBeatController* slot = GeneralVariables::slotSelected.get();
+  screens::SetActive(OnChild(bt_pauseCurrentSound), slot && slot->IsPausing());
+  if (slot)
+    if (const platform::Camera* cam = MainCamera()) {
+      const platform::Vec3 p = cam->WorldToScreenPoint(slot->transform().position());
+      PlaceAtScreenPoint(menu->transform(), {p.x, p.y});
+    }
+}
+
+void UIGameplay::HideMenuOption() { screens::SetActive(goMenuOption, false); }
+
+void UIGameplay::ToggleMuteCurrent() {
+  auto* events = screens::Game().gameEvents;
+  SlotBeatController* slot = GeneralVariables::slotSelected.get();
+  const platform::ObjectId on = OnChild(bt_pauseCurrentSound);
+  if (screens::IsActive(on)) events->onResumeBeat.Raise(slot);
+  else events->onPauseBeat.Raise(slot);
+  screens::SetActive(on, !screens::IsActive(on));
+}
+
+void UIGameplay::ToggleMuteOthers() {
+  auto* events = screens::Game().gameEvents;
+  SlotBeatController* slot = GeneralVariables::slotSelected.get();
+  const platform::ObjectId on = OnChild(bt_pauseOtherSound);
+  if (screens::IsActive(on)) events->onResumeOtherBeats.Raise(slot);
+  else events->onPauseOtherBeats.Raise(slot);
+  screens::SetActive(on, !screens::IsActive(on));
+}
+
+void UIGameplay::OnRemoveBeatHandle(SlotBeatController* slot) {
+  if (!slot) return;
+  if (auto off = OffOf(slot->id)) screens::SetActive(off, false);
+}
+
+void UIGameplay::OnRestartHandle() {
+  for (auto& [id, button] : dictButtonBeats) screens::SetActive(OffOf(id), false);
+  // A drag cut short by the restart must not land on the emptied stage afterwards.
+  if (!draggingBeat_.empty()) EndDrag();
+  screens::SetActive(rectBeatDraging, false);
+  HideMenuOption();
+}
