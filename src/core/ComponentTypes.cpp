@@ -3,14 +3,28 @@
 #include <mutex>
 
 #include "core/GameMgr.h"
+#include "core/LoadingMgr.h"
 #include "platform/resources.h"
 #include "resources/SimplePool.h"
+#include "ui/UIComponents.h"
+#include "ui/screens/KeyShortcuts.h"
+#include "ui/screens/PopupSetting.h"
+#include "ui/screens/PopupTutorial.h"
+#include "ui/screens/UIGameplay.h"
+#include "ui/screens/UIHome.h"
 
 void RegisterGameComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
     auto& registry = platform::ComponentRegistry::Instance();
     registry.Register<VantorFramework::GameMgr>("GameMgr");
+    registry.Register<VantorFramework::LoadingMgr>("LoadingMgr");
+    registry.Register<UIHome>("UIHome");
+    registry.Register<UIGameplay>("UIGameplay");
+    registry.Register<PopupSetting>("PopupSetting");
+    registry.Register<PopupTutorial>("PopupTutorial");
+    registry.Register<KeyShortcuts>("KeyShortcuts");
+    VantorFramework::RegisterUIComponents();
     registry.Register<VantorFramework::PoolMember>("PoolMember");
     registry.Register<VantorFramework::AutoDeSpawn>("AutoDeSpawn");
     registry.Register<VantorFramework::AutoDisable>("AutoDisable");

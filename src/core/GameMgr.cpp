@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/GameConfig.h"
+#include "audio/AudioMgr.h"
 #include "core/GameEvents.h"
 #include "core/GeneralVariables.h"
+#include "core/SceneMgr.h"
 #include "core/TimeMgr.h"
 #include "core/TutorialMgr.h"
 #include "core/UIMgr.h"
@@ -17,6 +19,11 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render2d.h"
+#include "resources/MaterialMgr.h"
+#include "resources/PrefabsMgr.h"
+#include "resources/SpriteMgr.h"
+#include "resources/UltilEffect.h"
+#include "ui/PopupMgr.h"
 
 #include "services/AnalyticsLogMgr.h"
 #include "services/GDPRMgr.h"
@@ -58,10 +65,10 @@ void GameMgr::OnFirstFrame() {
 
   // The fixed build order: each constructor sees the managers before it, never itself.
   Build(generalVariables, "GeneralVariables");
-  // PopupMgr (ui/PopupMgr.h): Build(popupMgr, "PopupMgr");
-  // AudioMgr (audio/AudioMgr.h): Build(audioMgr, "AudioMgr");
-  // PrefabsMgr (resources/PrefabsMgr.h): Build(prefabMgr, "PrefabsMgr");
-  // SceneMgr (core/SceneMgr.h): Build(sceneMgr, "SceneMgr");
+  Build(popupMgr, "PopupMgr");
+  Build(audioMgr, "AudioMgr");
+  Build(prefabMgr, "PrefabsMgr");
+  Build(sceneMgr, "SceneMgr");
   Build(gameEvents, "GameEvents");
 #ifdef LC_HAVE_ADS
   Build(adsMgr, "AdsMgr");
@@ -71,10 +78,14 @@ void GameMgr::OnFirstFrame() {
   Build(uiMgr, "UIMgr");
   Build(serverMgr, "ServerMgr");
   Build(remoteConfigMgr, "RemoteConfigMgr");
-  // SpriteMgr (resources/SpriteMgr.h): Build(spriteMgr, "SpriteMgr");
-  // MaterialMgr (resources/MaterialMgr.h): Build(materialMgr, "MaterialMgr");
+  Build(spriteMgr, "SpriteMgr");
+  Build(materialMgr, "MaterialMgr");
   Build(gdprMgr, "GDPRMgr");
-  // UltilEffect (resources/UltilEffect.h): Build(ultilEffect, "UltilEffect");
+  Build(ultilEffect, "UltilEffect");
+  // The mixer starts at its authored levels; a player who switched music or sound off must
+  // not hear it again on the next launch.
+  audioMgr->MusicOn(PrefsMgr::IsMusicOn());
+  audioMgr->SoundOn(PrefsMgr::IsSoundOn());
 
   remoteConfigMgr->LoadDefaultConfig();
   TimeMgr::markTimeEnterGame = platform::Time::time();
@@ -101,8 +112,8 @@ void GameMgr::OnGateClosed() {
   SetGameConfig();
   if (PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay)) PrefsMgr::SetValue<bool>(PrefKeyDeclare::FirstPlay, false);
   gdprMgr->ShowConsendForm();
-  // sceneMgr->LoadSceneHome() once SceneMgr exists.
-  // popupMgr->ObjectLoading hidden once PopupMgr exists.
+  sceneMgr->LoadSceneHome();
+  if (auto* loading = gameObject().world().Get(popupMgr->ObjectLoading)) loading->SetActive(false);
   platform::Log::Info("GameMgr: start-up gate closed");
 }
 

@@ -1,0 +1,279 @@
+// The loop scheduler and the slot on the real stage, checked on the voice commands the mixer
+// performed: restarts on the sample of their due time, joins in phase with the grid, loops
+// per cycle, mutes, settings pause, restart and removal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "StageFixture.h"
+#include "core/TimeMgr.h"
+#include "platform/animator.h"
+#include "platform/tween.h"
+
+using platform::VoiceEventKind;
+using VantorFramework::GeneralVariables;
+
+namespace {
+constexpr int64_t kLoop = 96000;  // Mode1: 2.0 s
+// Frames that never line up with the 2 s grid, so every restart runs late in its frame.
+constexpr double kOddFrame = 0.023;
+
+// The phase a slot joins at, in the game's single-precision arithmetic.
+float JoinOffset(float t, float L, int c) {
+  const int k = static_cast<int>(t / (L * static_cast<float>(c)));
+  return t - (static_cast<float>(k) * L) * static_cast<float>(c);
+}
+}  // namespace
+
+class SchedulerTest : public StageFixture {
+ protected:
+  /// Puts `beat` on slot `slot` now and returns the game time of the frame.
+  double Drop(int slot, const char* beat) {
+    Slot(slot).ApplyBeat(beat);
+    return platform::Time::timeAsDouble();
+  }
+};
+
+TEST_F(SchedulerTest, TheFirstBeatSetsTheGridAndRestartsLandOnTheirSample) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  ASSERT_EQ(Gameplay()->dictTweenBeatLoop.size(), 1u);
+  RunTo(t0 + 7.0, kOddFrame);
+
+  const auto starts = StartsOf(0);
+  ASSERT_EQ(starts.size(), 4u) << "the add, then t0 + 2, + 4, + 6";
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const double due = t0 + 2.0 * static_cast<double>(k);
+    EXPECT_EQ(starts[k].e.stamp, due) << "restart " << k;
+    EXPECT_EQ(starts[k].e.frame, FrameOf(due)) << "restart " << k;
+    EXPECT_EQ(starts[k].e.pos, 0) << "restart " << k;
+    EXPECT_EQ(starts[k].tag.beat, "beat_01");
+    if (k > 0) {
+      EXPECT_EQ(starts[k].e.frame - starts[k - 1].e.frame, kLoop);
+    }
+  }
+  EXPECT_GE(tw->CountLines("GameplayMgr: 1 loop(s) running"), 4);
+}
+
+struct JoinCase {
+  const char* beat;
+  int cycle;
+  double addAt;       // seconds after the first beat
+  double phase;       // seconds into the joined pass
+  double nextReplay;  // seconds after the first beat
+};
+
+class JoinTest : public SchedulerTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinTest, AJoinStartsAtItsPhaseInStepWithTheGrid) {
+  const JoinCase c = GetParam();
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  RunTo(t0 + c.addAt, kOddFrame);
+  const float t = GeneralVariables::timeBeatPlaying;
+  const double joinedAt = Drop(1, c.beat);
+  EXPECT_EQ(Slot(1).cycleLoop, c.cycle);
+  RunTo(t0 + c.nextReplay + 0.5, kOddFrame);
+
+  const auto starts = StartsOf(1);
+  ASSERT_GE(starts.size(), 2u);
+  const float offset = JoinOffset(t, 2.0f, c.cycle);
+  EXPECT_NEAR(offset, c.phase, 0.03) << "the frame before the add publishes the phase";
+  EXPECT_EQ(starts[0].e.stamp, joinedAt) << "a join starts at the frame's time";
+  EXPECT_EQ(starts[0].e.pos, std::llround(static_cast<double>(offset) * kRate));
+  // In step with the grid: the joined clip's position 0 lies on a boundary of the first loop.
+  const int64_t grid = FrameOf(t0);
+  const int64_t pass = kLoop * c.cycle;
+  const int64_t fromGrid = ((Origin(starts[0]) - grid) % kLoop + kLoop) % kLoop;
+  EXPECT_LE(std::min(fromGrid, kLoop - fromGrid), 1) << "rounding of the single-precision phase only";
+  (void)pass;
+  EXPECT_EQ(starts[1].e.stamp, t0 + c.nextReplay);
+  EXPECT_EQ(starts[1].e.frame, FrameOf(t0 + c.nextReplay));
+  EXPECT_EQ(starts[1].e.pos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, JoinTest,
+                         ::testing::Values(JoinCase{"beat_02", 1, 3.3, 1.3, 4.0}, JoinCase{"beat_08", 2, 3.3, 3.3, 4.0},
+                                           JoinCase{"beat_08", 2, 5.0, 1.0, 6.0}));
+
+TEST_F(SchedulerTest, ANewCycleGetsItsLoopOnTheNextBoundaryAndKeepsItsOwnPeriod) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  RunTo(t0 + 3.3, kOddFrame);
+  Drop(1, "beat_08");
+  EXPECT_EQ(Gameplay()->dictTweenBeatLoop.count(2), 0u) << "no cycle-2 loop before the next restart";
+  RunTo(t0 + 4.1, kOddFrame);
+  EXPECT_EQ(Gameplay()->dictTweenBeatLoop.count(2), 1u);
+  RunTo(t0 + 12.5, kOddFrame);
+
+  std::vector<double> stamps;
+  for (const auto& s : StartsOf(1)) {
+    stamps.push_back(s.e.stamp);
+    if (stamps.size() > 1) {
+      EXPECT_EQ(s.e.frame, FrameOf(s.e.stamp));
+      EXPECT_EQ(s.e.pos, 0);
+    }
+  }
+  EXPECT_EQ(stamps.size(), 4u);
+  ASSERT_GE(stamps.size(), 4u);
+  EXPECT_EQ(stamps[1], t0 + 4.0) << "replayed from the start where its loop is created";
+  EXPECT_EQ(stamps[2], t0 + 8.0);
+  EXPECT_EQ(stamps[3], t0 + 12.0);
+  EXPECT_TRUE(tw->CountLines("GameplayMgr: 2 loop(s) running") >= 1);
+}
+
+TEST_F(SchedulerTest, RemovingEveryBeatKillsTheLoopsAndTheNextBeatStartsANewGrid) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  Drop(0, "beat_01");
+  RunTo(11.0, kOddFrame);
+  Drop(1, "beat_08");
+  RunTo(12.5, kOddFrame);
+  Slot(0).RemoveBeat();
+  Slot(1).RemoveBeat();
+  EXPECT_TRUE(Gameplay()->dictTweenBeatLoop.empty());
+  EXPECT_EQ(Gameplay()->CountSlotFilled(), 0);
+  const size_t startsBefore = StartsOf(0).size() + StartsOf(1).size();
+  RunTo(17.3, kOddFrame);
+  EXPECT_EQ(StartsOf(0).size() + StartsOf(1).size(), startsBefore) << "no loop restarts an empty stage";
+  EXPECT_EQ(EventsOf(0, VoiceEventKind::Stop).size(), 1u);
+  EXPECT_EQ(EventsOf(1, VoiceEventKind::Stop).size(), 1u);
+
+  const double t1 = Drop(2, "beat_03");
+  RunTo(t1 + 2.5, kOddFrame);
+  const auto starts = StartsOf(2);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1].e.stamp, t1 + 2.0);
+  EXPECT_EQ(starts[1].e.frame, FrameOf(t1 + 2.0));
+}
+
+TEST_F(SchedulerTest, AMutedSlotIsSkippedAtRestartsAndRejoinsAtTheCurrentPhase) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  Drop(1, "beat_02");
+  RunTo(t0 + 0.7, kOddFrame);
+  Events().onPauseBeat.Raise(&Slot(1));
+  EXPECT_TRUE(Slot(1).IsPausing());
+  EXPECT_EQ(Gameplay()->dictTweenBeatLoop.size(), 1u) << "muting leaves the loops running";
+  RunTo(t0 + 5.1, kOddFrame);
+  Events().onResumeBeat.Raise(&Slot(1));
+  EXPECT_FALSE(Slot(1).IsPausing());
+  RunTo(t0 + 6.5, kOddFrame);
+
+  ASSERT_EQ(EventsOf(1, VoiceEventKind::Pause).size(), 1u);
+  const auto s1 = StartsOf(1);
+  // The add (superseded on its sample by the loop's first replay), the rejoin, then t0 + 6.
+  ASSERT_EQ(s1.size(), 3u);
+  EXPECT_EQ(s1[0].e.stamp, t0);
+  EXPECT_NEAR(static_cast<double>(s1[1].e.pos) / kRate, 1.1, 0.03);
+  EXPECT_LE(std::abs(Origin(s1[1]) - FrameOf(t0 + 4.0)), 1) << "back in phase";
+  EXPECT_EQ(s1[2].e.frame, FrameOf(t0 + 6.0));
+  EXPECT_EQ(StartsOf(0).size(), 4u) << "the other slot went on: t0, +2, +4, +6";
+}
+
+TEST_F(SchedulerTest, UnmutingTheOthersResumesEveryOtherSlotAlsoThoseMutedOneByOne) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  Drop(0, "beat_01");
+  Drop(1, "beat_02");
+  Drop(2, "beat_03");
+  RunTo(10.5, kOddFrame);
+  Events().onPauseBeat.Raise(&Slot(2));
+  RunTo(10.8, kOddFrame);
+  Events().onPauseOtherBeats.Raise(&Slot(0));
+  EXPECT_FALSE(Slot(0).IsPausing());
+  EXPECT_TRUE(Slot(1).IsPausing());
+  EXPECT_TRUE(Slot(2).IsPausing());
+  RunTo(12.5, kOddFrame);
+  EXPECT_EQ(StartsOf(1).size(), 1u) << "muted slots are skipped at the restart at 12";
+  EXPECT_EQ(StartsOf(0).size(), 2u);
+  Events().onResumeOtherBeats.Raise(&Slot(0));
+  EXPECT_FALSE(Slot(1).IsPausing());
+  EXPECT_FALSE(Slot(2).IsPausing());
+  RunTo(14.5, kOddFrame);
+  for (int s : {1, 2}) {
+    const auto starts = StartsOf(s);
+    ASSERT_EQ(starts.size(), 3u) << "slot " << s;
+    EXPECT_LE(std::abs(Origin(starts[1]) - FrameOf(12.0 + (StartsOf(0)[0].e.stamp - 10.0))), 1) << "slot " << s;
+    EXPECT_EQ(starts[2].e.frame, StartsOf(0)[2].e.frame) << "slot " << s << " restarts with the others";
+  }
+}
+
+TEST_F(SchedulerTest, TheSettingsPauseFreezesEverythingAndTheLoopsResumeInPhase) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  Drop(1, "beat_02");
+  RunTo(t0 + 0.4, kOddFrame);
+  Events().onPauseBeat.Raise(&Slot(1));
+  RunTo(t0 + 1.3, kOddFrame);
+  // What the settings popup does when it is shown, and when it is hidden 3 s of wall clock later.
+  platform::Time::SetTimeScale(0);
+  Gameplay()->PauseAllSlot();
+  RunWall(3.0, kOddFrame);
+  const double frozen = platform::Time::timeAsDouble();
+  EXPECT_NEAR(frozen, t0 + 1.3, kOddFrame + 1e-9);
+  platform::Time::SetTimeScale(1);
+  Gameplay()->ResumeAllSlot();
+  RunTo(t0 + 4.5, kOddFrame);
+
+  const auto pauses = EventsOf(0, VoiceEventKind::Pause);
+  const auto resumes = EventsOf(0, VoiceEventKind::Resume);
+  ASSERT_EQ(pauses.size(), 1u);
+  ASSERT_EQ(resumes.size(), 1u);
+  EXPECT_EQ(resumes[0].e.pos, pauses[0].e.pos) << "the clip goes on where it stopped";
+  EXPECT_GE(resumes[0].e.frame - pauses[0].e.frame, std::llround(2.9 * kRate)) << "silent while the popup was open";
+  EXPECT_TRUE(EventsOf(1, VoiceEventKind::Resume).empty()) << "a muted slot stays silent after the popup closes";
+  EXPECT_TRUE(Slot(1).IsPausing());
+  const auto starts = StartsOf(0);
+  ASSERT_EQ(starts.size(), 4u) << "add, resume, t0 + 2, t0 + 4";
+  EXPECT_EQ(starts[2].e.stamp, t0 + 2.0);
+  EXPECT_EQ(starts[2].e.frame - Origin(resumes[0]), kLoop) << "the restart after the popup is on the resumed clip's grid";
+  EXPECT_EQ(starts[3].e.frame - starts[2].e.frame, kLoop);
+}
+
+TEST_F(SchedulerTest, RestartEmptiesEverySlotKillsTheLoopsAndClearsTheDrag) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  Drop(0, "beat_01");
+  Drop(3, "beat_08");
+  RunTo(12.5, kOddFrame);
+  GeneralVariables::isDraggingBeat = true;
+  Events().onRestart.Raise();
+  EXPECT_FALSE(GeneralVariables::isDraggingBeat);
+  EXPECT_TRUE(Gameplay()->dictTweenBeatLoop.empty());
+  EXPECT_EQ(Gameplay()->CountSlotFilled(), 0);
+  for (auto* slot : Gameplay()->Slots()) {
+    EXPECT_TRUE(slot->isEmpty);
+    EXPECT_FALSE(slot->beatGuyAnimator);
+  }
+  RunTo(16.5, kOddFrame);
+  EXPECT_EQ(EventsOf(0, VoiceEventKind::Stop).size(), 1u);
+  EXPECT_EQ(EventsOf(3, VoiceEventKind::Stop).size(), 1u);
+  EXPECT_EQ(StartsOf(0).size(), 2u) << "nothing after the restart";
+}
+
+TEST_F(SchedulerTest, TheStageHasItsSlotsInRowOrderAndQuittingClearsIt) {
+  StartStage();
+  const auto slots = Gameplay()->Slots();
+  ASSERT_GE(slots.size(), 7u);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    EXPECT_EQ(slots[i]->slotIndex, static_cast<int>(i));
+    EXPECT_TRUE(slots[i]->isEmpty);
+    ASSERT_NE(platform::World::Current().Get(slots[i]->defaultGuy), nullptr) << "stand-by figure of slot " << i;
+  }
+  EXPECT_EQ(slots[0]->gameObject().GetComponent<platform::SortingGroup>()->sortingOrder, 0);
+  EXPECT_EQ(slots.back()->gameObject().GetComponent<platform::SortingGroup>()->sortingOrder, 1);
+  Slot(0).ApplyBeat("beat_01");
+  RunTo(1.0);
+  Gameplay()->QuitGame();
+  EXPECT_TRUE(Gameplay()->Slots().empty());
+  EXPECT_TRUE(Gameplay()->dictTweenBeatLoop.empty());
+  RunTo(1.2);
+  EXPECT_EQ(EventsOf(0, VoiceEventKind::Stop).size(), 1u);
+  EXPECT_TRUE(tw->Errors().empty()) << tw->Errors().front();
+}
