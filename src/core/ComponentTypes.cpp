@@ -4,7 +4,11 @@
 
 #include "core/GameMgr.h"
 #include "core/LoadingMgr.h"
+#include "gameplay/GameplayMgr.h"
+#include "gameplay/SlotBeatController.h"
+#include "gameplay/SlotConfig.h"
 #include "platform/resources.h"
+#include "resources/MyParticle.h"
 #include "resources/SimplePool.h"
 #include "ui/UIComponents.h"
 #include "ui/screens/KeyShortcuts.h"
@@ -12,6 +16,7 @@
 #include "ui/screens/PopupTutorial.h"
 #include "ui/screens/UIGameplay.h"
 #include "ui/screens/UIHome.h"
+#include "util/RenderModelTo2D.h"
 
 void RegisterGameComponents() {
   static std::once_flag once;
@@ -29,5 +34,11 @@ void RegisterGameComponents() {
     registry.Register<VantorFramework::AutoDeSpawn>("AutoDeSpawn");
     registry.Register<VantorFramework::AutoDisable>("AutoDisable");
     registry.Register<VantorFramework::BaseAnimEventTrigger>("BaseAnimEventTrigger");
+    registry.Register<VantorFramework::MyParticle>("MyParticle");
+    registry.Register<VantorFramework::MySpawnParticle>("MySpawnParticle");
+    registry.Register<VantorFramework::RenderModelTo2D>("RenderModelTo2D");
+    registry.Register<GameplayMgr>("GameplayMgr");
+    registry.Register<SlotBeatController>("SlotBeatController");
+    registry.Register<SlotConfig>("SlotConfig");
   });
 }

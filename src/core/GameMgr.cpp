@@ -16,6 +16,7 @@
 #include "data/GameDataMgr.h"
 #include "data/PrefsMgr.h"
 #include "device/ServerMgr.h"
+#include "gameplay/GameplayMgr.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/render2d.h"
@@ -44,7 +45,10 @@ GameMgr::~GameMgr() {
   while (!managers_.empty()) managers_.pop_back();
 }
 
-void GameMgr::Deserialize(platform::Fields& fields) { fields.Read("mainCamera", mainCamera); }
+void GameMgr::Deserialize(platform::Fields& fields) {
+  fields.Read("mainCamera", mainCamera);
+  fields.Read("gameplayMgr", gameplayMgr);
+}
 
 template <class T>
 void GameMgr::Build(T*& field, const char* name) {
