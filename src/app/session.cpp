@@ -1,17 +1,35 @@
 #include "app/session.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "app/script.h"
+#include "core/GameEvents.h"
+#include "core/GameMgr.h"
+#include "core/GeneralVariables.h"
+#include "data/GameDataMgr.h"
+#include "gameplay/GameplayMgr.h"
+#include "gameplay/SlotBeatController.h"
 #include "platform/app.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
+#include "platform/headless/screenshot.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs_store.h"
+#include "platform/render2d.h"
 #include "platform/resources.h"
+#include "platform/ui.h"
 
 void RegisterGameComponents();
 
@@ -19,6 +37,8 @@ namespace loopcrew_app {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::Vec2;
+using VantorFramework::GameMgr;
 
 fs::path AssetRoot(const SessionOptions& o) {
   fs::path root = o.assetRoot.empty() ? fs::path(LC_ASSET_ROOT) : fs::path(o.assetRoot);
@@ -34,6 +54,199 @@ fs::path FreshDataDir() {
   return tmpl;
 }
 
+// ---- what a script may name, checked before anything runs ----
+
+std::set<std::string> CatalogueBeats() {
+  std::set<std::string> ids;
+  auto text = platform::Resources::LoadText("dataBeats");
+  if (!text) return ids;
+  std::istringstream in(*text);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    const auto comma = line.find(',');
+    std::string id = line.substr(0, comma);
+    if (!id.empty() && id.back() == '\r') id.pop_back();
+    if (!id.empty()) ids.insert(id);
+  }
+  return ids;
+}
+
+int StageSlotCount() {
+  auto text = platform::Resources::LoadText("Scenes/Home");
+  if (!text) return 0;
+  const auto doc = nlohmann::json::parse(*text, nullptr, false);
+  std::function<int(const nlohmann::json&)> find = [&](const nlohmann::json& node) -> int {
+    if (!node.is_object()) return -1;
+    if (node.value("name", "") == "containSlots") {
+      int n = 0;
+      for (const auto& row : node.value("children", nlohmann::json::array())) n += static_cast<int>(row.value("children", nlohmann::json::array()).size());
+      return n;
+    }
+    for (const auto& child : node.value("children", nlohmann::json::array()))
+      if (int n = find(child); n >= 0) return n;
+    return -1;
+  };
+  return std::max(0, find(doc));
+}
+
+void CheckTargets(const std::vector<ScriptAction>& actions, const std::string& file) {
+  const auto beats = CatalogueBeats();
+  const int slots = StageSlotCount();
+  for (const auto& a : actions) {
+    auto fail = [&](const std::string& why) { return ScriptError(file + ":" + std::to_string(a.line) + ": " + why); };
+    if ((a.kind == ActionKind::Drop || a.kind == ActionKind::Unlock) && !beats.contains(a.beat))
+      throw fail("no beat '" + a.beat + "' in the catalogue");
+    if ((a.kind == ActionKind::Drop || a.kind == ActionKind::Tap || a.kind == ActionKind::Swipe) && a.number >= slots)
+      throw fail("slot " + std::to_string(a.number) + " does not exist (the stage has " + std::to_string(slots) + " slots, 0 to " +
+                 std::to_string(slots - 1) + ")");
+  }
+}
+
+// ---- finding what a finger would touch ----
+
+void Collect(platform::GameObject& go, std::string_view name, std::vector<platform::GameObject*>& out) {
+  if (!go.activeInHierarchy() || go.IsDestroying()) return;
+  if (go.name() == name) out.push_back(&go);
+  for (int i = 0; i < go.transform().childCount(); ++i) Collect(go.transform().GetChild(i)->gameObject(), name, out);
+}
+
+/// The active object named `name` drawn on top: the last one in scene order (popup canvases
+/// come after the screens' canvases).
+platform::GameObject* TopMost(std::string_view name) {
+  std::vector<platform::GameObject*> found;
+  for (auto* root : platform::World::Current().Roots()) Collect(*root, name, found);
+  return found.empty() ? nullptr : found.back();
+}
+
+std::optional<Vec2> CentreOf(const platform::GameObject* go) {
+  if (!go || !go->transform().isRect) return std::nullopt;
+  platform::Canvas::LayoutNow();
+  const auto r = platform::GetScreenRect(go->transform()).Bounds();
+  if (r.width <= 0 || r.height <= 0) return std::nullopt;
+  return Vec2{r.x + r.width / 2, r.y + r.height / 2};
+}
+
+GameplayMgr* Stage() { return GameMgr::instance ? GameMgr::instance->gameplayMgr.get() : nullptr; }
+
+SlotBeatController* SlotAt(int index) {
+  auto* stage = Stage();
+  if (!stage) return nullptr;
+  const auto slots = stage->Slots();
+  return index >= 0 && index < static_cast<int>(slots.size()) ? slots[static_cast<size_t>(index)] : nullptr;
+}
+
+/// The screen point of a slot: one world unit above its feet, on the character's body.
+std::optional<Vec2> SlotPoint(int index, float dy = 0) {
+  auto* slot = SlotAt(index);
+  const platform::Camera* cam = GameMgr::instance ? GameMgr::instance->mainCamera.get() : nullptr;
+  if (!slot || !cam) return std::nullopt;
+  const auto p = slot->transform().position();
+  const auto s = cam->WorldToScreenPoint({p.x, p.y + 1.0f + dy, 0});
+  return Vec2{s.x, s.y};
+}
+
+/// Runs a session's actions as fingers on the screen, at their wall-clock times.
+class Driver {
+ public:
+  explicit Driver(platform::headless::PointerScript& pointers) : pointers_(pointers) {}
+
+  void Perform(const ScriptAction& a, double now) {
+    const std::string where = "line " + std::to_string(a.line) + " (" + ActionName(a.kind) + ")";
+    switch (a.kind) {
+      case ActionKind::Mode: {
+        platform::GameObject* contain = TopMost("containMode");
+        auto* button = contain && a.number - 1 < contain->transform().childCount()
+                           ? &contain->transform().GetChild(a.number - 1)->gameObject()
+                           : nullptr;
+        if (!Tap(button, now)) Missing(where, "mode button " + std::to_string(a.number) + " of \"containMode\"");
+        break;
+      }
+      case ActionKind::Drop: {
+        auto from = CentreOf(PaletteButton(a.beat));
+        auto to = SlotPoint(a.number);
+        if (!from || !to) {
+          Missing(where, !to ? "slot " + std::to_string(a.number) : "the palette button of " + a.beat);
+          break;
+        }
+        pointers_.Drag(now, *from, *to, 0.25, 8);
+        break;
+      }
+      case ActionKind::Tap: {
+        auto at = SlotPoint(a.number);
+        if (!at) {
+          Missing(where, "slot " + std::to_string(a.number));
+          break;
+        }
+        pointers_.Press(now, *at);
+        pointers_.Release(now + 0.05, *at);
+        break;
+      }
+      case ActionKind::Swipe: {
+        auto from = SlotPoint(a.number);
+        auto to = SlotPoint(a.number, -1.0f);
+        if (!from || !to) {
+          Missing(where, "slot " + std::to_string(a.number));
+          break;
+        }
+        pointers_.Drag(now, *from, *to, 0.2, 6);
+        break;
+      }
+      case ActionKind::Mute: PressNamed("bt_pausecurrent", where, now); break;
+      case ActionKind::Solo: PressNamed("bt_pauseother", where, now); break;
+      case ActionKind::Remove: PressNamed("bt_closemenu", where, now); break;
+      case ActionKind::Restart: PressNamed("bt_restart", where, now); break;
+      case ActionKind::Settings: PressNamed("bt_setting", where, now); break;
+      case ActionKind::Close: PressNamed("bt_close", where, now); break;
+      case ActionKind::Home: PressNamed("bt_home", where, now); break;
+      case ActionKind::Unlock:
+        if (!Tap(PaletteButton(a.beat), now)) Missing(where, "the palette button of " + a.beat);
+        break;
+      case ActionKind::Background:
+        if (GameMgr::instance) GameMgr::instance->OnAppPause(true);
+        break;
+      case ActionKind::Foreground:
+        if (GameMgr::instance) GameMgr::instance->OnAppPause(false);
+        break;
+    }
+  }
+
+  int missed() const { return missed_; }
+
+ private:
+  static platform::GameObject* PaletteButton(const std::string& beat) {
+    auto* game = GameMgr::instance;
+    platform::GameObject* content = TopMost("ContentBeat");
+    if (!game || !game->gameDataMgr || !content) return nullptr;
+    auto list = game->gameDataMgr->dictModePlayBeats.find(VantorFramework::GeneralVariables::modeSelected);
+    if (list == game->gameDataMgr->dictModePlayBeats.end()) return nullptr;
+    auto it = std::find(list->second.begin(), list->second.end(), beat);
+    const int index = static_cast<int>(it - list->second.begin());
+    if (it == list->second.end() || index >= content->transform().childCount()) return nullptr;
+    return &content->transform().GetChild(index)->gameObject();
+  }
+
+  bool Tap(platform::GameObject* go, double now) {
+    auto at = CentreOf(go);
+    if (!at) return false;
+    pointers_.Press(now, *at);
+    pointers_.Release(now + 0.05, *at);
+    return true;
+  }
+
+  void PressNamed(const char* name, const std::string& where, double now) {
+    if (!Tap(TopMost(name), now)) Missing(where, std::string("an active \"") + name + "\" on screen");
+  }
+
+  void Missing(const std::string& where, const std::string& what) {
+    ++missed_;
+    platform::Log::Error("session: " + where + ": found no " + what + "; the action is skipped");
+  }
+
+  platform::headless::PointerScript& pointers_;
+  int missed_ = 0;
+};
+
 }  // namespace
 
 void Prepare(const SessionOptions& o, bool headless) {
@@ -42,32 +255,68 @@ void Prepare(const SessionOptions& o, bool headless) {
   if (!data.empty()) platform::Application::SetPersistentDataPath(data);
   platform::Application::SetHeadless(headless);
   platform::RegisterEngineComponents();
+  platform::RegisterRenderComponents();
   RegisterGameComponents();
 }
 
 int RunHeadless(const SessionOptions& options) {
   Prepare(options, true);
-  auto profile = FrameProfile::Parse(options.frameTimes);
   std::vector<ScriptAction> actions;
-  if (!options.script.empty()) actions = LoadScript(options.script);
-  double endTime = actions.empty() ? options.seconds : actions.back().time + 1.0;
+  FrameProfile profile;
+  try {
+    profile = FrameProfile::Parse(options.frameTimes);
+    if (!options.script.empty()) {
+      actions = LoadScript(options.script);
+      CheckTargets(actions, options.script);
+    }
+    if (!(options.seconds >= 0)) throw ScriptError("--seconds must be a number of seconds >= 0");
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "loopcrew: %s\n", e.what());
+    return 2;
+  }
+  const double endTime = (actions.empty() ? 0.0 : actions.back().time) + options.seconds;
 
   platform::Engine engine;
+  platform::AttachPresentation(engine);
+  platform::RenderSystem::SetEnabled(!options.screenshot.empty());
+  platform::AudioEngine::Instance().Reset(0);
+  platform::AudioSystem audio(platform::AudioDriveMode::Offline);
+  engine.AddSystem(audio);
+  struct Detach {
+    platform::Engine& engine;
+    platform::AudioSystem& audio;
+    ~Detach() {
+      platform::AudioEngine::Instance().StopVoiceLog();
+      platform::AudioEngine::Instance().StopRecording();
+      engine.RemoveSystem(audio);
+    }
+  } detach{engine, audio};
+  if (!options.voiceLog.empty() && !platform::AudioEngine::Instance().StartVoiceLog(options.voiceLog))
+    throw std::runtime_error("cannot write the voice log " + options.voiceLog);
+  if (!options.record.empty() && !platform::AudioEngine::Instance().StartRecording(options.record))
+    throw std::runtime_error("cannot write the recording " + options.record);
+
   platform::SceneManager::LoadScene("Home");
+  platform::headless::PointerScript pointers;
+  Driver driver(pointers);
   double wall = 0;
   uint64_t frames = 0;
-  while (wall < endTime && !platform::Application::quitRequested()) {
-    double dt = profile.Next();
+  size_t next = 0;
+  while (wall < endTime - 1e-9 && !platform::Application::quitRequested()) {
+    while (next < actions.size() && actions[next].time <= wall + 1e-9) driver.Perform(actions[next++], wall);
+    pointers.Pump(wall);
+    const double dt = std::min(profile.Next(), std::max(endTime - wall, 1e-6));
     engine.Step(dt);
     wall += dt;
     ++frames;
   }
-  std::printf("loopcrew: headless session: scene \"%s\", %llu frames, %.3f s wall clock, %.3f s game clock, %zu objects\n",
-              platform::SceneManager::ActiveSceneName().c_str(), static_cast<unsigned long long>(frames), wall,
-              platform::Time::timeAsDouble(), engine.world().ObjectCount());
+  if (!options.screenshot.empty()) platform::headless::WriteScreenshot(options.screenshot);
+  std::printf("loopcrew: headless session: scene \"%s\", %zu action(s), %llu frames, %.3f s wall clock, %.3f s game clock\n",
+              platform::SceneManager::ActiveSceneName().c_str(), actions.size(), static_cast<unsigned long long>(frames), wall,
+              platform::Time::timeAsDouble());
+  if (driver.missed() > 0) std::printf("loopcrew: %d action(s) found nothing to press (see the log)\n", driver.missed());
   std::printf("loopcrew: player data in %s\n", platform::Application::persistentDataPath().string().c_str());
-  return 0;
+  return driver.missed() > 0 ? 3 : 0;
 }
-
 
 }  // namespace loopcrew_app
