@@ -1,12 +1,145 @@
+// The game in a desktop window: the loading scene first, the SDL window and audio device, the
+// window icon, minimise and restore as the pause hook, and letter keys as shortcuts.
+#include <SDL2/SDL.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/session.h"
+#include "core/GameMgr.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/frame.h"
+#include "platform/log.h"
+#include "platform/render2d.h"
+#include "platform/resources.h"
+#include "platform/sdl/audio_device.h"
+#include "platform/sdl/window.h"
+#include "ui/screens/KeyShortcuts.h"
 
 namespace loopcrew_app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Screenshots on F12 go here ($LOOPCREW_SHOT_DIR), numbered from 1; the end-to-end test reads them.
+std::atomic<int> shotRequests{0};
+
+void OnAppPause(bool pause) {
+  platform::PostToMainThread([pause] {
+    if (auto* gm = VantorFramework::GameMgr::instance) gm->OnAppPause(pause);
+    platform::Log::Info(pause ? "window: minimised (application paused)" : "window: restored (application resumed)");
+  });
+}
+
+// Runs on the thread that pumps SDL events, before the window's own handling.
+int WatchEvents(void*, SDL_Event* e) {
+  static bool minimised = false;
+  if (e->type == SDL_WINDOWEVENT) {
+    if (e->window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
+      minimised = true;
+      OnAppPause(true);
+    } else if ((e->window.event == SDL_WINDOWEVENT_RESTORED || e->window.event == SDL_WINDOWEVENT_SHOWN) && minimised) {
+      minimised = false;
+      OnAppPause(false);
+    }
+  } else if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+    const SDL_Keycode k = e->key.keysym.sym;
+    if (k == SDLK_F12) {
+      ++shotRequests;
+    } else if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_1 && k <= SDLK_5)) {
+      const char c = static_cast<char>(k);
+      platform::PostToMainThread([c] { KeyShortcuts::Press(c); });
+    }
+  }
+  return 1;
+}
+
+// Sets the window icon once the window exists, and writes the screenshots asked for.
+class DesktopExtras : public platform::EngineSystem {
+ public:
+  explicit DesktopExtras(fs::path shotDir) : shotDir_(std::move(shotDir)) {}
+  void OnFrameEnd() override {
+    if (!iconSet_) SetIcon();
+    while (shotRequests > 0) {
+      --shotRequests;
+      if (shotDir_.empty()) continue;
+      const fs::path file = shotDir_ / ("shot-" + std::to_string(++shots_) + ".png");
+      try {
+        platform::RenderSystem::Frame().WritePNG(file);
+        platform::Log::Info("window: screenshot " + file.string());
+      } catch (const std::exception& e) {
+        platform::Log::Error(std::string("window: screenshot failed: ") + e.what());
+      }
+    }
+  }
+
+ private:
+  void SetIcon() {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 8 && !window; ++id) window = SDL_GetWindowFromID(id);
+    if (!window) return;
+    iconSet_ = true;
+    // The icon is the first beat's palette picture: a crew member on its round badge.
+    try {
+      auto sprite = platform::LoadSprite("Sprites/icons,beat_01");
+      if (!sprite || !sprite->texture) return;
+      const auto& image = *sprite->texture;
+      const uint8_t* first = image.data().data() + (static_cast<size_t>(sprite->y) * image.width() + sprite->x) * 4;
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(first), sprite->w, sprite->h, 32,
+                                                          image.width() * 4, SDL_PIXELFORMAT_RGBA32);
+      if (s) {
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
+      }
+    } catch (const std::exception& e) {
+      platform::Log::Info(std::string("window: no icon: ") + e.what());
+    }
+  }
+
+  fs::path shotDir_;
+  int shots_ = 0;
+  bool iconSet_ = false;
+};
+
+}  // namespace
 
 int RunWindow(const SessionOptions& options) {
-  std::printf("loopcrew: the game window is not built yet; starting the engine headless instead (see `loopcrew play`)\n");
-  return RunHeadless(options);
+  if (const std::string reason = platform::sdl::NoDisplayReason(); !reason.empty()) {
+    std::fprintf(stderr, "loopcrew: cannot open the game window: %s; `loopcrew play` runs a session headless\n",
+                 reason.c_str());
+    return 2;
+  }
+  Prepare(options, false);
+  platform::RegisterRenderComponents();
+
+  platform::Engine engine;
+  platform::AttachPresentation(engine);
+  platform::sdl::AudioDevice audio;
+  if (!audio.Open()) platform::Log::Error("window: no audio output could be opened; the game runs silent");
+  engine.AddSystem(audio);
+  const char* shots = std::getenv("LOOPCREW_SHOT_DIR");
+  DesktopExtras extras(shots ? fs::path(shots) : fs::path());
+  engine.AddSystem(extras);
+  if (const char* voiceLog = std::getenv("LOOPCREW_VOICE_LOG")) platform::AudioEngine::Instance().StartVoiceLog(voiceLog);
+
+  platform::SceneManager::LoadScene("Loading");
+  SDL_AddEventWatch(WatchEvents, nullptr);
+  platform::sdl::WindowOptions window;
+  window.title = "LoopCrew";
+  window.screenshot = options.screenshot;
+  const int status = platform::sdl::RunWindow(engine, window);
+  SDL_DelEventWatch(WatchEvents, nullptr);
+  platform::AudioEngine::Instance().StopVoiceLog();
+  engine.RemoveSystem(extras);
+  engine.RemoveSystem(audio);
+  audio.Close();
+  return status;
 }
 
 }  // namespace loopcrew_app

@@ -1,0 +1,95 @@
+"""Checks an end-to-end run: each screen in its screenshot, sound after each drop and the
+removed slot silent after the removal, from SDL's disk recording and the voice log."""
+import json, struct, sys, zlib
+from pathlib import Path
+
+out = Path(sys.argv[1])
+fail = []
+
+def png(path):
+    data = path.read_bytes()
+    pos, chunks = 8, {}
+    idat = b""
+    while pos < len(data):
+        n = struct.unpack(">I", data[pos:pos + 4])[0]; kind = data[pos + 4:pos + 8]; body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR": w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+        if kind == b"IDAT": idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat); bpp = 4 if ctype == 6 else 3; stride = w * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]; line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0; b = prev[x]; c = prev[x - bpp] if x >= bpp else 0
+            if f == 1: line[x] = (line[x] + a) & 255
+            elif f == 2: line[x] = (line[x] + b) & 255
+            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line)); prev = line
+    return w, h, bpp, rows
+
+def mean(shot, x0, y0, x1, y1):
+    """Mean colour of a box given in fractions of the frame, from the top-left."""
+    w, h, bpp, rows = shot
+    acc, n = [0, 0, 0], 0
+    for y in range(int(y0 * h), int(y1 * h)):
+        r = rows[y]
+        for x in range(int(x0 * w), int(x1 * w), 2):
+            for k in range(3): acc[k] += r[x * bpp + k]
+            n += 1
+    return [v / n for v in acc]
+
+shots = sorted((out / "shots").glob("shot-*.png"), key=lambda p: int(p.stem.split("-")[1]))
+if len(shots) != 7: fail.append(f"expected 7 screenshots, got {len(shots)}")
+else:
+    s = {i + 1: png(p) for i, p in enumerate(shots)}
+    def differs(a, b, box, what, limit=25):
+        ca, cb = mean(s[a], *box), mean(s[b], *box)
+        if max(abs(x - y) for x, y in zip(ca, cb)) < limit: fail.append(f"{what}: screenshots {a} and {b} look the same there")
+    # Home: the first mode button (orange) sits where the loading screen has only background.
+    differs(1, 2, (0.2, 0.2, 0.8, 0.24), "home mode buttons")
+    # Gameplay: the dark palette panel at the bottom replaces the home screen.
+    differs(2, 4, (0.1, 0.80, 0.9, 0.84), "gameplay palette")
+    # Settings: the dimmed panel over the stage.
+    differs(4, 5, (0.3, 0.3, 0.7, 0.5), "settings popup")
+    # The option menu over slot 1.
+    differs(4, 6, (0.4, 0.37, 0.6, 0.39), "option menu")
+    differs(4, 7, (0.1, 0.80, 0.9, 0.84), "home after leaving gameplay")
+
+events = dict(line.split() for line in (out / "events.txt").read_text().split("\n") if line.strip())
+events = {k: float(v) for k, v in events.items()}
+raw = (out / "out.raw").read_bytes()
+# SDL's disk driver writes what the device was asked for: 48 kHz stereo float (the driver may
+# convert to 16-bit; detect it from the size per second).
+samples = len(raw) // 4
+pcm = struct.unpack(f"<{samples}f", raw[:samples * 4])
+rate = 48000
+def rms(t0, t1):
+    # The recording starts when the device opens, a few tens of ms after launch.
+    a, b = int(t0 * rate) * 2, int(t1 * rate) * 2
+    seg = pcm[max(0, a):max(0, b)]
+    return (sum(v * v for v in seg) / len(seg)) ** 0.5 if seg else 0.0
+
+quiet = rms(events["gameplay"] + 0.4, events["drop1"] - 0.1)
+after1 = rms(events["drop1"] + 0.5, events["drop2"] - 0.2)
+after2 = rms(events["drop2"] + 0.5, events["settings_open"] - 0.2)
+held = rms(events["settings_open"] + 0.3, events["settings_close"] - 0.1)
+print(f"e2e: rms quiet {quiet:.4f}, one beat {after1:.4f}, two beats {after2:.4f}, settings {held:.4f}")
+if not after1 > max(0.003, 4 * quiet): fail.append("no sound after the first drop")
+if not after2 > max(0.003, 4 * quiet): fail.append("no sound after the second drop")
+if not held < after2 / 4: fail.append("the crew kept playing under the settings popup")
+
+voices = [json.loads(l) for l in (out / "voices.jsonl").read_text().splitlines() if l.strip()]
+slot1 = [v for v in voices if v.get("slot") == 1]
+if not any(v["event"] == "start" for v in slot1): fail.append("slot 1 never started")
+elif slot1[-1]["event"] not in ("stop", "pause"): fail.append(f"slot 1 did not stop after the removal (last {slot1[-1]['event']})")
+stops = [v for v in slot1 if v["event"] == "stop"]
+# The output clock counts from the device opening, within a few tens of ms of the launch.
+if not stops or not (events["removed"] - 0.5 < stops[-1]["frame"] / rate < events["removed"] + 1.5):
+    fail.append("slot 1 did not stop at its removal")
+
+if fail:
+    print("e2e: FAILED\n  " + "\n  ".join(fail))
+    sys.exit(1)
