@@ -54,6 +54,10 @@ class ServerMgrTest : public ::testing::Test {
     server_.Get("/echo/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content("body " + std::string(req.matches[1]), "text/plain");
     });
+    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
+    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/hostname");
+    });
     server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("no such page", "text/plain");
@@ -142,6 +146,8 @@ TEST_F(ServerMgrTest, TextDownloadIsClassifiedAndNeverPassesAFailedBody) {
       {Url("/missing"), HttpRequestCallback::Error, ""},
       {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/text", HttpRequestCallback::Error, ""},
       {"file:///etc/hostname", HttpRequestCallback::Error, ""},
+      {Url("/moved"), HttpRequestCallback::Success, "hello"},
+      {Url("/to-file"), HttpRequestCallback::Error, ""},
   };
   ServerMgr mgr(nullptr, host_);
   for (const auto& c : cases) {
