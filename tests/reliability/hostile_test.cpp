@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/prefs_store.h"
+#include "platform/render2d.h"
 #include "platform/resources.h"
 #include "support/test_world.h"
 
@@ -66,6 +67,8 @@ TEST(HostileInput, MalformedOversizedAndDeepTemplatesAreLoadErrorsNamingTheFile)
       {"a million levels", "{\"name\": \"x\", \"tags\": " + Nested(1000000) + "}", "nested deeper"},
       {"unknown component", R"({"name": "x", "components": [{"type": "NoSuchThing"}]})", "NoSuchThing"},
       {"children not a list", R"({"name": "x", "children": 3})", "children"},
+      // The JSON reader calls this out_of_range, not a parse error; it once escaped the loader.
+      {"number beyond double", R"({"name": "x", "position": [331E000000000070394765602173, 0]})", "malformed JSON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +143,67 @@ TEST(HostileInput, ClipsWithLyingHeadersAreLoadErrorsNamingTheFile) {
     }
   }
   EXPECT_EQ(platform::AudioClip::Decode(Wav(64), "x", "Beats/honest.wav")->samples(), 64);
+}
+
+// The fuzz seed tone with its Vorbis comment count set to `count`.
+std::vector<uint8_t> OggWithCommentCount(uint32_t count) {
+  std::ifstream in(fs::path(__FILE__).parent_path().parent_path() / "fuzz/clip/tone_8k_mono.ogg", std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 64) return {};
+  auto pageLength = [&](size_t page) {
+    size_t n = 27 + b[page + 26];
+    for (size_t s = 0; s < b[page + 26]; ++s) n += b[page + 27 + s];
+    return n;
+  };
+  const size_t second = pageLength(0);
+  const size_t packet = second + 27 + b[second + 26];  // 0x03 "vorbis", vendor length, vendor, count
+  const uint32_t vendor = b[packet + 7] | b[packet + 8] << 8 | b[packet + 9] << 16 | uint32_t(b[packet + 10]) << 24;
+  Put32(b, packet + 11 + vendor, count);
+  return b;
+}
+
+TEST(HostileInput, AnOggStreamWhoseCommentCountCannotFitIsALoadError) {
+  ASSERT_FALSE(OggWithCommentCount(0).empty());
+  EXPECT_GT(platform::AudioClip::Decode(OggWithCommentCount(0), "x", "Beats/tone.ogg")->samples(), 0);
+  // 0x20000000 pointers overflow the decoder's size arithmetic: its allocation failed and its
+  // clean-up walked the null list.
+  for (uint32_t count : {0x20000000u, 0xffffffffu, 1000u}) {
+    SCOPED_TRACE(count);
+    try {
+      (void)platform::AudioClip::Decode(OggWithCommentCount(count), "x", "Beats/liar.ogg");
+      ADD_FAILURE() << "decoded without an error";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("Beats/liar.ogg"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("comment header"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// ---- Images
+
+TEST(HostileInput, ImagesWhoseHeadersClaimHugeSizesAreRefusedBeforeDecoding) {
+  // An uncompressed TGA header alone; before the cap such a header had the decoder allocate
+  // and fill whatever it claimed.
+  auto tga = [](uint16_t w, uint16_t h) {
+    std::vector<uint8_t> b(18 + 4, 0);
+    b[2] = 2;  // true colour
+    b[12] = w & 0xff, b[13] = w >> 8, b[14] = h & 0xff, b[15] = h >> 8;
+    b[16] = 32;
+    return b;
+  };
+  for (auto [w, h] : {std::pair{60000, 2}, std::pair{2, 60000}, std::pair{8193, 8193}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    try {
+      (void)platform::Texture2D::Decode(tga(static_cast<uint16_t>(w), static_cast<uint16_t>(h)), "Sprites/liar");
+      ADD_FAILURE() << "decoded without an error";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("Sprites/liar"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("pixels a side"), std::string::npos) << e.what();
+    }
+  }
+  std::vector<uint8_t> small = tga(2, 1);
+  small.resize(18 + 8, 0x80);
+  EXPECT_EQ(platform::Texture2D::Decode(small, "Sprites/honest")->width(), 2);
 }
 
 // ---- Settings database
@@ -241,6 +305,23 @@ TEST_F(DamagedStoreTest, EachKindOfDamageIsSetAsideWithOneErrorAndTheFileKept) {
     ASSERT_EQ(aside.size(), 1u) << "the damaged file is kept, renamed";
     EXPECT_EQ(Bytes(aside[0]), damagedBytes);
   }
+}
+
+// A valid database of another text encoding: strings once read back as its UTF-16 bytes.
+TEST_F(DamagedStoreTest, AStoreFileInUtf16ReadsStringsBackAsWritten) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const std::string text = std::string("crew \xc3\xa9") + '\0' + "tail";
+  {
+    platform::PrefsStore store(file_);
+    store.SetString("name", text);
+    EXPECT_EQ(store.GetString("name", ""), text);
+  }
+  platform::PrefsStore reopened(file_);
+  EXPECT_EQ(reopened.GetString("name", ""), text);
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(DamagedStoreTest, AWriteAheadLogOfGarbageLosesNothingCommitted) {

@@ -226,7 +226,9 @@ std::string PrefsStore::GetString(std::string_view key, std::string_view default
   std::string v(defaultValue);
   impl_->Row(key, [&](sqlite3_stmt* s) {
     if (sqlite3_column_int(s, 0) != kText) return;
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 3));
+    // As UTF-8 whatever the file's text encoding (a blob read would hand over UTF-16 bytes);
+    // the byte count after the text read keeps embedded NULs.
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
     v = bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(s, 3))) : std::string();
   });
   return v;

@@ -388,7 +388,7 @@ std::shared_ptr<Prefab> Prefab::FromJson(std::string_view text, std::string path
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a number too large to hold is out_of_range, not parse_error
     std::string why = e.what();
     if (auto pos = why.find("] "); why.rfind("[json.", 0) == 0 && pos != std::string::npos) why = why.substr(pos + 2);
     throw LoadError(file + ": malformed JSON: " + why);

@@ -101,7 +101,52 @@ Pcm DecodeWav(std::span<const uint8_t> b, const std::string& where) {
   return pcm;
 }
 
+// The comment header (the stream's second packet): 0x03 "vorbis", the vendor text's length and
+// text, the comment count, then each comment's length and text.
+bool CommentsFit(const std::vector<uint8_t>& p) {
+  size_t at = 7;
+  auto length = [&](uint32_t& v) {
+    if (at > p.size() || p.size() - at < 4) return false;
+    v = U32(p.data() + at);
+    at += 4;
+    return true;
+  };
+  uint32_t n = 0, count = 0;
+  if (!length(n) || n > p.size() - at) return false;
+  at += n;
+  if (!length(count) || count > (p.size() - at) / 4) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!length(n) || n > p.size() - at) return false;
+    at += n;
+  }
+  return true;
+}
+
+// The decoder trusts the comment header's lengths: a count that cannot fit makes an allocation
+// fail, and its clean-up then walks the missing list. So the header is checked first; a stream
+// cut before it is left to the decoder to report.
+bool CommentHeaderFits(std::span<const uint8_t> b) {
+  std::vector<uint8_t> packet;
+  int packets = 0;
+  size_t page = 0;
+  while (page + 27 <= b.size() && std::memcmp(b.data() + page, "OggS", 4) == 0) {
+    const size_t segments = b[page + 26];
+    size_t body = page + 27 + segments;
+    if (body > b.size()) return true;
+    for (size_t s = 0; s < segments; ++s) {
+      const size_t len = b[page + 27 + s];
+      if (len > b.size() - body) return true;
+      if (packets == 1) packet.insert(packet.end(), b.begin() + static_cast<ptrdiff_t>(body), b.begin() + static_cast<ptrdiff_t>(body + len));
+      body += len;
+      if (len < 255 && ++packets == 2) return CommentsFit(packet);
+    }
+    page = body;
+  }
+  return true;
+}
+
 Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
+  if (!CommentHeaderFits(b)) Fail(where, "damaged Vorbis comment header (a length beyond the packet)");
   int error = 0;
   stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, nullptr);
   if (!v) Fail(where, "not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");

@@ -73,9 +73,20 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   return out;
 }
 
+namespace {
+// A few bytes of header can claim any size; no texture we draw is larger than this a side.
+constexpr int kMaxImageSide = 8192;
+
+bool TooLarge(const std::vector<uint8_t>& bytes, int& w, int& h) {
+  int n = 0;
+  return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) &&
+         (w > kMaxImageSide || h > kMaxImageSide);
+}
+}  // namespace
+
 bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
   int w = 0, h = 0, n = 0;
-  if (bytes.empty()) return false;
+  if (bytes.empty() || TooLarge(bytes, w, h)) return false;
   uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (!data) return false;
   width_ = w;
@@ -89,6 +100,10 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
 std::shared_ptr<Texture2D> Texture2D::Decode(const std::vector<uint8_t>& bytes, std::string_view what) {
   auto tex = std::make_shared<Texture2D>();
   if (!tex->LoadImage(bytes)) {
+    int w = 0, h = 0;
+    if (!bytes.empty() && TooLarge(bytes, w, h))
+      throw LoadError(std::string(what) + ": a " + std::to_string(w) + "x" + std::to_string(h) + " image, more than " +
+                      std::to_string(kMaxImageSide) + " pixels a side");
     const char* why = bytes.empty() ? "empty" : stbi_failure_reason();
     throw LoadError(std::string(what) + ": not a readable image (" + (why ? why : "unknown") + ")");
   }
