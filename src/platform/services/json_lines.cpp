@@ -34,7 +34,8 @@ void AnalyticsFile::LogEvent(const std::string& name, const std::vector<analytic
 
 void EngineAnalyticsFile::CustomEvent(const std::string& name, const std::map<std::string, analytics::EngineValue>& data) {
   Json fields = Json::object();
-  for (const auto& [key, value] : data) std::visit([&](const auto& v) { fields[key] = v; }, value);
+  // Not a structured binding: clang 14 cannot capture one in a lambda.
+  for (const auto& entry : data) std::visit([&](const auto& v) { fields[entry.first] = v; }, entry.second);
   Json line{{"time_ms", NowMillis()}, {"event", name}, {"data", fields}};
   out_.Append(line.dump());
 }
