@@ -770,8 +770,8 @@ def build_default_guy(root):
                 {"name": "LegL", "position": [u(-24), u(54)], "components": [sprite("leg", 1)]},
                 {"name": "LegR", "position": [u(24), u(54)], "components": [sprite("leg", 1)]},
                 {"name": "Body", "position": [0, u(46)], "components": [sprite("body", 3)], "children": [
-                    {"name": "ArmL", "position": [u(-46), u(72)], "rotation": -18, "components": [sprite("arm", 2)]},
-                    {"name": "ArmR", "position": [u(46), u(72)], "rotation": 18, "components": [sprite("arm", 5)]},
+                    {"name": "ArmL", "position": [u(-46), u(72)], "rotation": [0, 0, -18], "components": [sprite("arm", 2)]},
+                    {"name": "ArmR", "position": [u(46), u(72)], "rotation": [0, 0, 18], "components": [sprite("arm", 5)]},
                     {"name": "Head", "position": [0, u(90)], "components": [sprite("head", 4)], "children": [
                         {"name": "Mark", "position": [0, u(170)], "components": [sprite("plus", 6)]}]}]}]}]}
     write_json(os.path.join(folder, "1.json"), template)
