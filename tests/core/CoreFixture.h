@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "core/ComponentTypes.h"
+#include "core/GameMgr.h"
 #include "core/GeneralVariables.h"
 #include "platform/app.h"
 #include "platform/frame.h"
@@ -49,6 +51,20 @@ class CoreFixture : public ::testing::Test {
   }
 
   platform::World& World() { return tw->world(); }
+  /// Loads the shipped main scene and runs its first frame: the way the game starts.
+  VantorFramework::GameMgr& LaunchHome() {
+    platform::SceneManager::LoadScene("Home");
+    Step();
+    if (!VantorFramework::GameMgr::instance) throw std::runtime_error("the Home scene started no GameMgr");
+    return *VantorFramework::GameMgr::instance;
+  }
+  /// A GameMgr outside the main scene: its start-up stops at the first manager that needs the
+  /// scene, which leaves a plain host for deferred actions without loading the content.
+  VantorFramework::GameMgr& BareGameMgr() {
+    auto& mgr = World().CreateObject("GameMgr").AddComponent<VantorFramework::GameMgr>();
+    Step();
+    return mgr;
+  }
   /// Runs `frames` frames of `dt` seconds.
   void Step(double dt = lc_test::TestWorld::kFrame, int frames = 1) { tw->Step(dt, frames); }
   /// Log lines containing `text`.

@@ -13,8 +13,7 @@ class DeferredActionsTest : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    mgr = &World().CreateObject("GameMgr").AddComponent<GameMgr>();
-    Step();
+    mgr = &BareGameMgr();
   }
   GameMgr* mgr = nullptr;
 };

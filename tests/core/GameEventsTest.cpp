@@ -116,16 +116,14 @@ class GameEventsTest : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    gameMgr = &World().CreateObject("GameMgr").AddComponent<VantorFramework::GameMgr>();
-    Step();
-    ASSERT_NE(gameMgr->gameEvents, nullptr);
+    gameMgr.generalVariables = &vars;
   }
-  VantorFramework::GameMgr* gameMgr = nullptr;
+  VantorFramework::GameMgr gameMgr;  // only its manager fields are used
+  VantorFramework::GeneralVariables vars{&gameMgr};
+  VantorFramework::GameEvents events{&gameMgr};
 };
 
 TEST_F(GameEventsTest, DefaultHandlersSetPauseStateAndTimeScale) {
-  auto& events = *gameMgr->gameEvents;
-  auto& vars = *gameMgr->generalVariables;
   struct Case {
     const char* what;
     VantorFramework::Event<>* event;
@@ -150,7 +148,6 @@ TEST_F(GameEventsTest, DefaultHandlersSetPauseStateAndTimeScale) {
 }
 
 TEST_F(GameEventsTest, DefaultHandlersRunBeforeLaterOnes) {
-  auto& events = *gameMgr->gameEvents;
   EXPECT_EQ(events.onRestart.Count(), 1u);
   EXPECT_EQ(events.onLeaveGame.Count(), 0u);
   float scaleSeen = -1;

@@ -25,30 +25,7 @@ using VantorFramework::PrefsMgr;
 
 class GameMgrTest : public CoreFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    // A small catalogue of our own, so the start-up does not depend on the shipped content.
-    UseAssetRoot("mini", "id,prefabPath,iconOnPath,timeDelayPlay,isLockByAds,modeType\nbeat_01,,,0.0,false,Mode1\n",
-                 "mode,timeLoop\nMode1,2.0\n");
-  }
-  void UseAssetRoot(const std::string& name, const std::string& beats, const std::string& modes) {
-    const auto root = dataDir / name;
-    std::filesystem::create_directories(root);
-    std::ofstream(root / "dataBeats.csv") << beats;
-    std::ofstream(root / "dataMode.csv") << modes;
-    platform::Resources::SetRoot(root);
-    platform::Resources::ClearCache();
-  }
-  /// A root object with GameMgr whose mainCamera is a camera of `orthographicSize`, after its
-  /// first frame.
-  GameMgr& Launch(float orthographicSize = 5) {
-    auto& camera = World().CreateObject("Main Camera").AddComponent<platform::Camera>();
-    camera.orthographicSize = orthographicSize;
-    auto& mgr = World().CreateObject("GameMgr").AddComponent<GameMgr>();
-    mgr.mainCamera = &camera;
-    Step();
-    return mgr;
-  }
+  GameMgr& Launch() { return LaunchHome(); }
   /// Manager names in the order the start-up reported building them.
   std::vector<std::string> BuiltOrder() const {
     std::vector<std::string> out;
@@ -57,33 +34,52 @@ class GameMgrTest : public CoreFixture {
       if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text.substr(prefix.size()));
     return out;
   }
+  /// (name, field) in the fixed build order.
+  static std::vector<std::pair<std::string, const void*>> FixedOrder(const GameMgr& mgr) {
+    return {
+        {"GeneralVariables", mgr.generalVariables}, {"PopupMgr", mgr.popupMgr},
+        {"AudioMgr", mgr.audioMgr},                 {"PrefabsMgr", mgr.prefabMgr},
+        {"SceneMgr", mgr.sceneMgr},                 {"GameEvents", mgr.gameEvents},
+        {"AdsMgr", mgr.adsMgr},                     {"TutorialMgr", mgr.tutorialMgr},
+        {"GameDataMgr", mgr.gameDataMgr},           {"UIMgr", mgr.uiMgr},
+        {"ServerMgr", mgr.serverMgr},               {"RemoteConfigMgr", mgr.remoteConfigMgr},
+        {"SpriteMgr", mgr.spriteMgr},               {"MaterialMgr", mgr.materialMgr},
+        {"GDPRMgr", mgr.gdprMgr},                   {"UltilEffect", mgr.ultilEffect},
+    };
+  }
 };
 
-TEST_F(GameMgrTest, BuildsTheManagersThatExistInTheFixedOrder) {
+TEST_F(GameMgrTest, BuildsEveryManagerInTheFixedOrder) {
   GameMgr& mgr = Launch();
+  EXPECT_TRUE(tw->Errors().empty()) << tw->Errors().front();
   EXPECT_EQ(GameMgr::instance, &mgr);
   EXPECT_TRUE(mgr.gameObject().dontDestroyOnLoad());
-  const std::vector<std::pair<std::string, const void*>> fixedOrder = {
-      {"GeneralVariables", mgr.generalVariables}, {"PopupMgr", mgr.popupMgr},
-      {"AudioMgr", mgr.audioMgr},                 {"PrefabsMgr", mgr.prefabMgr},
-      {"SceneMgr", mgr.sceneMgr},                 {"GameEvents", mgr.gameEvents},
-      {"AdsMgr", mgr.adsMgr},                     {"TutorialMgr", mgr.tutorialMgr},
-      {"GameDataMgr", mgr.gameDataMgr},           {"UIMgr", mgr.uiMgr},
-      {"ServerMgr", mgr.serverMgr},               {"RemoteConfigMgr", mgr.remoteConfigMgr},
-      {"SpriteMgr", mgr.spriteMgr},               {"MaterialMgr", mgr.materialMgr},
-      {"GDPRMgr", mgr.gdprMgr},                   {"UltilEffect", mgr.ultilEffect},
-  };
   std::vector<std::string> expected;
-  for (const auto& [name, ptr] : fixedOrder)
-    if (ptr) expected.push_back(name);
+  for (const auto& [name, ptr] : FixedOrder(mgr)) {
+    EXPECT_NE(ptr, nullptr) << name;
+    expected.push_back(name);
+  }
   EXPECT_EQ(BuiltOrder(), expected);
-  for (const char* always : {"GeneralVariables", "GameEvents", "TutorialMgr", "UIMgr"})
-    EXPECT_NE(std::find(expected.begin(), expected.end(), always), expected.end()) << always;
   EXPECT_EQ(mgr.generalVariables->gameMgr, &mgr);
   EXPECT_EQ(mgr.gameEvents->gameMgr, &mgr);
   EXPECT_EQ(mgr.tutorialMgr->gameMgr, &mgr);
   EXPECT_EQ(mgr.uiMgr->gameMgr, &mgr);
   EXPECT_EQ(mgr.notificationMgr, nullptr);
+}
+
+TEST_F(GameMgrTest, AFailingManagerConstructorStopsTheStartUpAtThatStep) {
+  GameMgr& mgr = BareGameMgr();
+  const auto order = FixedOrder(mgr);
+  size_t built = 0;
+  while (built < order.size() && order[built].second) ++built;
+  ASSERT_LT(built, order.size()) << "every manager was built outside the main scene";
+  for (size_t i = built; i < order.size(); ++i) EXPECT_EQ(order[i].second, nullptr) << order[i].first;
+  EXPECT_EQ(BuiltOrder().size(), built);
+  EXPECT_EQ(tw->Errors().size(), 1u);
+  EXPECT_EQ(mgr.ReportLoadAsyncDone(), 0);
+  Step(0.1, 8);
+  EXPECT_EQ(CountLines("GameMgr: start-up gate closed"), 0);
+  EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
 }
 
 TEST_F(GameMgrTest, TheGateClosesAfterHalfASecondOfGameClockAndClearsFirstPlay) {
@@ -189,55 +185,36 @@ TEST_F(GameMgrTest, DestroyingTheRootClearsTheInstance) {
   EXPECT_EQ(GameMgr::instance, nullptr);
 }
 
-TEST_F(GameMgrTest, AFailingManagerConstructorStopsTheStartUpAtThatStep) {
-  UseAssetRoot("broken", "id,prefabPath,iconOnPath,timeDelayPlay,isLockByAds,modeType\nbeat_01,,,0.0,maybe,Mode1\n",
-               "mode,timeLoop\nMode1,2.0\n");
-  GameMgr& mgr = Launch();
-  EXPECT_NE(mgr.tutorialMgr, nullptr);
-  EXPECT_EQ(mgr.gameDataMgr, nullptr);
-  EXPECT_EQ(mgr.uiMgr, nullptr);
-  EXPECT_EQ(mgr.serverMgr, nullptr);
-  EXPECT_EQ(mgr.ReportLoadAsyncDone(), 0);
-  EXPECT_GE(CountLines("dataBeats"), 1);  // the engine logged the table error
-  Step(0.1, 8);
-  EXPECT_EQ(CountLines("GameMgr: start-up gate closed"), 0);
-  EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
-}
-
 TEST_F(GameMgrTest, TheGateMeasuresTheVisibleWorld) {
   platform::Screen::SetSize(540, 1260);
-  GameMgr& mgr = Launch(5);
+  GameMgr& mgr = Launch();
+  ASSERT_NE(mgr.mainCamera.get(), nullptr);
+  mgr.mainCamera->orthographicSize = 5;
   Step(0.1, 6);
   EXPECT_FLOAT_EQ(mgr.generalVariables->screenHeight, 10.f);
   EXPECT_FLOAT_EQ(mgr.generalVariables->screenWidth, 10.f * 540.f / 1260.f);
 }
 
 TEST_F(GameMgrTest, WithoutAMainCameraTheGateStepsFail) {
-  auto& mgr = World().CreateObject("GameMgr").AddComponent<GameMgr>();
-  Step();
-  EXPECT_THROW(mgr.SetReportLoadAsyncDone(0), std::runtime_error);
+  GameMgr& mgr = Launch();
+  mgr.mainCamera = {};
   Step(0.1, 6);  // the gate routine's own attempt is logged by the engine
   EXPECT_GE(CountLines("mainCamera is not set"), 1);
   EXPECT_EQ(CountLines("GameMgr: start-up gate closed"), 0);
   EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
+  EXPECT_THROW(mgr.SetReportLoadAsyncDone(0), std::runtime_error);
 }
 
-TEST_F(GameMgrTest, TheHomeSceneHoldsGameMgrAndItsCamera) {
-  platform::Resources::SetRoot(LC_ASSET_ROOT);
-  platform::SceneManager::LoadScene("Home");
-  Step();
-  ASSERT_NE(GameMgr::instance, nullptr);
-  GameMgr& mgr = *GameMgr::instance;
+TEST_F(GameMgrTest, TheHomeSceneWiresTheCamera) {
+  GameMgr& mgr = Launch();
   EXPECT_EQ(mgr.gameObject().name(), "GameMgr");
-  EXPECT_TRUE(mgr.gameObject().dontDestroyOnLoad());
   ASSERT_NE(mgr.mainCamera.get(), nullptr);
   EXPECT_EQ(mgr.mainCamera->gameObject().name(), "Main Camera");
   EXPECT_EQ(platform::Camera::main(), mgr.mainCamera.get());
-  EXPECT_EQ(CountLines("GameMgr: built GeneralVariables"), 1);
 }
 
 TEST_F(GameMgrTest, LoadObjectAsyncHandsTheFinishedRequestToTheCallback) {
-  GameMgr& mgr = Launch();
+  GameMgr& mgr = BareGameMgr();
   struct Case {
     const char* path;
     bool found;
@@ -254,7 +231,7 @@ TEST_F(GameMgrTest, LoadObjectAsyncHandsTheFinishedRequestToTheCallback) {
   }
 }
 
-TEST_F(GameMgrTest, OpenRateGameOpensTheStorePageOfThisApplication) {
+TEST(GameConfig, OpenRateGameOpensTheStorePageOfThisApplication) {
   std::string opened;
   platform::Application::SetOpenURLHandler([&](const std::string& url) { opened = url; });
   VantorFramework::GameConfig::OpenRateGame();

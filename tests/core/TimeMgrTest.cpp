@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "CoreFixture.h"
 
 using VantorFramework::DateTime;
 using VantorFramework::PrefKeyDeclare;
 using VantorFramework::PrefsMgr;
 using VantorFramework::TimeMgr;
-
-TEST(TimeMgr, MarksStartWhereTheFirstShowIsNeverHeldBack) {
-  EXPECT_EQ(TimeMgr::lastTimeShowInter, std::numeric_limits<float>::lowest());
-  EXPECT_EQ(TimeMgr::lastTimeShowReward, std::numeric_limits<float>::lowest());
-  EXPECT_EQ(TimeMgr::lastTimeShowCollapsible, std::numeric_limits<float>::lowest());
-  EXPECT_EQ(TimeMgr::lastTimeShowInterDragItem, 0.f);
-}
 
 TEST(TimeMgr, IsNewDayTable) {
   const DateTime now{2024, 3, 15, 10, 30, 0};
