@@ -206,6 +206,30 @@ TEST(HostileInput, ImagesWhoseHeadersClaimHugeSizesAreRefusedBeforeDecoding) {
   EXPECT_EQ(platform::Texture2D::Decode(small, "Sprites/honest")->width(), 2);
 }
 
+TEST(HostileInput, AnAtlasWhoseImageLeavesItsFolderIsRefusedEvenWhenTheFileExists) {
+  std::string tmpl = (fs::temp_directory_path() / "lc-atlas-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  fs::create_directories(dir / "sheets");
+  platform::Texture2D(4, 4, platform::Color::White()).WritePNG(dir / "outside.png");
+  platform::Texture2D(4, 4, platform::Color::White()).WritePNG(dir / "sheets" / "inside.png");
+  auto atlas = [](const std::string& image) {
+    return R"({"image": ")" + image + R"(", "sprites": [{"name": "a", "x": 0, "y": 0, "w": 4, "h": 4}]})";
+  };
+  for (const std::string& image : std::vector<std::string>{"../outside.png", (dir / "outside.png").string(), "./inside.png"}) {
+    SCOPED_TRACE(image);
+    try {
+      (void)platform::ParseSpriteSheet(atlas(image), dir / "sheets" / "sheet.json", "Sheets/sheet");
+      ADD_FAILURE() << "loaded an image outside the atlas's folder";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("sheet.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("inside the atlas's folder"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(platform::ParseSpriteSheet(atlas("inside.png"), dir / "sheets" / "sheet.json", "Sheets/sheet")->sprites.size(), 1u);
+  fs::remove_all(dir);
+}
+
 // ---- Settings database
 
 class DamagedStoreTest : public ::testing::Test {

@@ -69,7 +69,11 @@ std::shared_ptr<SpriteSheet> ParseSpriteSheet(std::string_view text, const std::
   }
   auto sheet = std::make_shared<SpriteSheet>();
   sheet->path = logicalPath;
-  sheet->texture = Texture2D::ReadPNG(file.parent_path() / doc["image"].get<std::string>());
+  // The image lies in the atlas's folder or below it: like a resource path, never outside.
+  const std::string image = doc["image"].get<std::string>();
+  if (!Resources::IsSafePath(image))
+    throw LoadError(where + ": \"image\" must be a relative path inside the atlas's folder, not \"" + image + "\"");
+  sheet->texture = Texture2D::ReadPNG(file.parent_path() / image);
   int index = 0;
   for (auto& js : doc["sprites"]) {
     const std::string at = where + ": sprites[" + std::to_string(index++) + "]";
