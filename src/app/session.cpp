@@ -309,6 +309,7 @@ int RunHeadless(const SessionOptions& options) {
     engine.Step(dt);
     wall += dt;
     ++frames;
+    if (options.onFrame) options.onFrame();
   }
   if (!options.screenshot.empty()) platform::headless::WriteScreenshot(options.screenshot);
   std::printf("loopcrew: headless session: scene \"%s\", %zu action(s), %llu frames, %.3f s wall clock, %.3f s game clock\n",

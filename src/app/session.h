@@ -1,5 +1,6 @@
 #pragma once
 // Running the game: in a window (SDL) or headless with a stepped clock.
+#include <functional>
 #include <string>
 
 namespace loopcrew_app {
@@ -13,6 +14,8 @@ struct SessionOptions {
   std::string frameTimes = "fps:60";
   std::string voiceLog;
   double seconds = 2.0;
+  /// Headless: called after every frame (the soak checks its invariants here).
+  std::function<void()> onFrame;
 };
 
 /// Sets the asset root, the data folder and the component types (headless: a fresh data

@@ -1,0 +1,230 @@
+// The soak: a seeded random session played headless for a number of game hours, with the
+// game's invariants checked after every frame. Prints the hours played, the actions taken and
+// every violation; exits 1 when there was one.
+//
+//   bench_soak [--hours H] [--seed N] [--frame-times PROFILE]
+//
+// LC_SOAK_KEEP=1 keeps the script and the player data for a look after a violation.
+//
+// Invariants: the filled-slot list matches the slots' state and holds no slot twice and no dead
+// handle; every filled cycle has a running loop; objects and tweens stay bounded; the playing
+// slots of one cycle sound at the same sample of their loop.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "core/GameMgr.h"
+#include "data/CSVSerializer.h"
+#include "data/DataBeat.h"
+#include "data/GameDataMgr.h"
+#include "gameplay/GameplayMgr.h"
+#include "gameplay/SlotBeatController.h"
+#include "platform/audio.h"
+#include "platform/frame.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/tween.h"
+
+namespace fs = std::filesystem;
+using VantorFramework::GameMgr;
+
+namespace {
+
+constexpr size_t kMaxObjects = 4000;
+constexpr int kMaxTweens = 2000;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int StageSlots(const fs::path& assets) {
+  const auto doc = nlohmann::json::parse(ReadFile(assets / "Scenes/Home.json"), nullptr, false);
+  std::function<int(const nlohmann::json&)> find = [&](const nlohmann::json& node) -> int {
+    if (!node.is_object()) return -1;
+    if (node.value("name", "") == "containSlots") {
+      int n = 0;
+      for (const auto& row : node.value("children", nlohmann::json::array()))
+        n += static_cast<int>(row.value("children", nlohmann::json::array()).size());
+      return n;
+    }
+    for (const auto& child : node.value("children", nlohmann::json::array()))
+      if (int n = find(child); n >= 0) return n;
+    return -1;
+  };
+  return std::max(0, find(doc));
+}
+
+// A script of random actions over `seconds` of wall clock; most drops offer a beat of the mode
+// last chosen, so they find their palette button.
+std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, int& actions) {
+  const auto beats = CSVSerializer::Deserialize<DataBeat>(ReadFile(assets / "dataBeats.csv"), "dataBeats");
+  const int slots = StageSlots(assets);
+  std::mt19937_64 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+  std::exponential_distribution<double> gap(1 / 1.2);
+  struct Verb {
+    const char* name;
+    int weight;
+  };
+  const Verb verbs[] = {{"drop", 30}, {"tap", 10},     {"mute", 6},  {"solo", 4},  {"remove", 6},
+                        {"swipe", 6}, {"restart", 3},  {"mode", 4},  {"settings", 3}, {"close", 9},
+                        {"home", 2},  {"unlock", 2},   {"background", 1}, {"foreground", 2}};
+  int total = 0;
+  for (const auto& v : verbs) total += v.weight;
+  std::string out = "0.5 close\n";  // the first gameplay's tutorial
+  int mode = 1;
+  actions = 1;
+  for (double t = 1.0; t < seconds; t += 0.05 + gap(rng)) {
+    int r = pick(total);
+    const Verb* verb = verbs;
+    while (r >= verb->weight) r -= (verb++)->weight;
+    std::string line = std::to_string(t) + " " + verb->name;
+    const std::string name = verb->name;
+    if (name == "mode") {
+      mode = 1 + pick(5);
+      line += " " + std::to_string(mode);
+    } else if (name == "drop" || name == "unlock") {
+      std::vector<const DataBeat*> offer;
+      for (const auto& b : beats)
+        if (static_cast<int>(b.modeType) + 1 == mode || pick(10) == 0) offer.push_back(&b);
+      if (offer.empty()) continue;
+      line += " " + offer[static_cast<size_t>(pick(static_cast<int>(offer.size())))]->id;
+      if (name == "drop") line += " " + std::to_string(pick(slots));
+    } else if (name == "tap" || name == "swipe") {
+      line += " " + std::to_string(pick(slots));
+    }
+    out += line + "\n";
+    ++actions;
+  }
+  return out;
+}
+
+class Checker {
+ public:
+  void Frame() {
+    ++frames_;
+    maxObjects_ = std::max(maxObjects_, platform::World::Current().ObjectCount());
+    if (platform::World::Current().ObjectCount() > kMaxObjects) Violation("objects beyond the bound");
+    maxTweens_ = std::max(maxTweens_, platform::Tweens::ActiveCount());
+    if (platform::Tweens::ActiveCount() > kMaxTweens) Violation("tweens beyond the bound");
+    auto* game = GameMgr::instance;
+    if (!game) return;
+    GameplayMgr* stage = game->gameplayMgr.get();
+    if (!stage) return;
+    for (const auto& ref : stage->slotsFilled)
+      if (!ref) Violation("a dead slot handle in the filled list");
+    const auto filled = stage->FilledSlots();
+    const std::set<SlotBeatController*> filledSet(filled.begin(), filled.end());
+    if (filledSet.size() != filled.size()) Violation("a slot twice in the filled list");
+    for (auto* slot : stage->Slots())
+      if (!slot->IsSlotEmpty() != filledSet.contains(slot)) Violation("the filled list disagrees with a slot's state");
+    // A slot of a cycle with no loop yet plays from the running loop's phase; its own loop is
+    // made at the next restart of a running one, so it may wait up to the longest period.
+    const double now = platform::Time::timeAsDouble();
+    int longestCycle = 1;
+    for (const auto& [cycle, loop] : stage->dictTweenBeatLoop) longestCycle = std::max(longestCycle, cycle);
+    const double grace = (game->gameDataMgr ? game->gameDataMgr->GetCurrentTimeLoop() : 4.0) * longestCycle + 0.05;
+    for (auto it = filledSince_.begin(); it != filledSince_.end();)
+      it = filledSet.contains(it->first) ? std::next(it) : filledSince_.erase(it);
+    std::map<int, int64_t> phase;  // cycle -> sample of the loop its playing slots are at
+    for (auto* slot : filled) {
+      const double since = filledSince_.emplace(slot, now).first->second;
+      auto it = stage->dictTweenBeatLoop.find(slot->cycleLoop);
+      if ((it == stage->dictTweenBeatLoop.end() || !it->second.IsActive()) && now - since > grace)
+        Violation("a filled cycle without a running loop");
+      const platform::AudioSource* sound = slot->soundBeat.get();
+      if (!sound) {
+        Violation("a filled slot without its sound");
+        continue;
+      }
+      if (slot->IsPausing() || !sound->isPlaying() || !sound->clip() || sound->clip()->samples() == 0) continue;
+      const int64_t at = sound->timeSamples() % sound->clip()->samples();
+      auto [p, added] = phase.emplace(slot->cycleLoop, at);
+      if (added) continue;
+      ++gridChecks_;
+      if (p->second != at)
+        Violation("slots of one cycle off the grid", "cycle " + std::to_string(slot->cycleLoop) + ": samples " +
+                                                         std::to_string(p->second) + " and " + std::to_string(at) + " of " +
+                                                         std::to_string(sound->clip()->samples()) + ", slot " + slot->id);
+    }
+  }
+
+  void Violation(const std::string& what, const std::string& detail = {}) {
+    if (counts_[what]++ == 0 || violations_ < 20)
+      std::printf("soak: frame %llu, game time %.3f s: %s%s%s\n", static_cast<unsigned long long>(frames_),
+                  platform::Time::timeAsDouble(), what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    ++violations_;
+  }
+
+  uint64_t frames() const { return frames_; }
+  uint64_t violations() const { return violations_; }
+  uint64_t gridChecks() const { return gridChecks_; }
+  size_t maxObjects() const { return maxObjects_; }
+  int maxTweens() const { return maxTweens_; }
+  double gameSeconds() const { return gameSeconds_; }
+  void NoteGameTime() { gameSeconds_ = platform::Time::timeAsDouble(); }
+
+ private:
+  uint64_t frames_ = 0, violations_ = 0, gridChecks_ = 0;
+  size_t maxObjects_ = 0;
+  int maxTweens_ = 0;
+  double gameSeconds_ = 0;
+  std::map<std::string, uint64_t> counts_;
+  std::map<SlotBeatController*, double> filledSince_;  // game time each filled slot was first seen
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double hours = 1;
+  uint64_t seed = 1;
+  std::string frameTimes = "fps:60";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--hours") hours = std::atof(argv[i + 1]);
+    else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (a == "--frame-times") frameTimes = argv[i + 1];
+    else {
+      std::fprintf(stderr, "usage: bench_soak [--hours H] [--seed N] [--frame-times PROFILE]\n");
+      return 2;
+    }
+  }
+  const fs::path assets = LC_ASSET_ROOT;
+  const fs::path dir = fs::temp_directory_path() / ("lc_soak_" + std::to_string(seed) + "_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "data");
+  int actions = 0;
+  // Popups and the background stop the game clock about a quarter of the time.
+  std::ofstream(dir / "session.txt") << RandomScript(hours * 3600 * 1.45, seed, assets, actions);
+
+  Checker checker;
+  loopcrew_app::SessionOptions options;
+  options.dataDir = (dir / "data").string();
+  options.script = (dir / "session.txt").string();
+  options.frameTimes = frameTimes;
+  options.seconds = 1;
+  options.onFrame = [&checker] {
+    checker.Frame();
+    checker.NoteGameTime();
+  };
+  platform::Log::SetQuiet(true);
+  const int rc = loopcrew_app::RunHeadless(options);
+  platform::Log::SetQuiet(false);
+  std::printf("soak: seed %llu, %.2f game hours (%llu frames), %d actions, at most %zu objects and %d tweens, "
+              "%llu same-cycle phase checks, %llu violations\n",
+              static_cast<unsigned long long>(seed), checker.gameSeconds() / 3600, static_cast<unsigned long long>(checker.frames()),
+              actions, checker.maxObjects(), checker.maxTweens(), static_cast<unsigned long long>(checker.gridChecks()),
+              static_cast<unsigned long long>(checker.violations()));
+  if (!std::getenv("LC_SOAK_KEEP")) fs::remove_all(dir);
+  if (rc == 1 || rc == 2) return rc;
+  return checker.violations() == 0 ? 0 : 1;
+}
