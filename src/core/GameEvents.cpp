@@ -1,13 +1,9 @@
 #include "core/GameEvents.h"
 
+#include "ads/AdsMgr.h"
 #include "core/GameMgr.h"
 #include "core/GeneralVariables.h"
 #include "platform/frame.h"
-
-#if __has_include("ads/AdsMgr.h")
-#include "ads/AdsMgr.h"
-#define LC_HAVE_ADS 1
-#endif
 
 namespace VantorFramework {
 
@@ -32,9 +28,7 @@ void GameEvents::OnResumeGameDefault() {
 void GameEvents::OnRestartDefault() {
   if (gameMgr && gameMgr->generalVariables) gameMgr->generalVariables->isPauseGame = false;
   platform::Time::SetTimeScale(1);
-#ifdef LC_HAVE_ADS
   if (gameMgr && gameMgr->adsMgr) gameMgr->adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::Banner, AdditionAdsType::General, {});
-#endif
 }
 
 }  // namespace VantorFramework

@@ -1,12 +1,12 @@
 #include "core/GameMgr.h"
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "core/GameConfig.h"
+#include "ads/AdsMgr.h"
 #include "audio/AudioMgr.h"
+#include "core/GameConfig.h"
 #include "core/GameEvents.h"
 #include "core/GeneralVariables.h"
 #include "core/SceneMgr.h"
@@ -24,16 +24,10 @@
 #include "resources/PrefabsMgr.h"
 #include "resources/SpriteMgr.h"
 #include "resources/UltilEffect.h"
-#include "ui/PopupMgr.h"
-
 #include "services/AnalyticsLogMgr.h"
 #include "services/GDPRMgr.h"
 #include "services/RemoteConfigMgr.h"
-
-#if __has_include("ads/AdsMgr.h")
-#include "ads/AdsMgr.h"
-#define LC_HAVE_ADS 1
-#endif
+#include "ui/PopupMgr.h"
 
 namespace VantorFramework {
 
@@ -74,9 +68,7 @@ void GameMgr::OnFirstFrame() {
   Build(prefabMgr, "PrefabsMgr");
   Build(sceneMgr, "SceneMgr");
   Build(gameEvents, "GameEvents");
-#ifdef LC_HAVE_ADS
   Build(adsMgr, "AdsMgr");
-#endif
   Build(tutorialMgr, "TutorialMgr");
   Build(gameDataMgr, "GameDataMgr");
   Build(uiMgr, "UIMgr");
@@ -138,10 +130,8 @@ void GameMgr::CheckDailyRefresh() { (void)TimeMgr::IsDailyRefresh(); }
 
 void GameMgr::OnAppPause(bool pause) {
   if (pause) return;
-#ifdef LC_HAVE_ADS
   if (GeneralVariables::causeLeaveGame == CauseLeaveGame::None && adsMgr)
     adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::OpenAd, AdditionAdsType::General, {});
-#endif
   GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
 }
 
@@ -157,13 +147,11 @@ platform::Routine GameMgr::ieCheckInitIAP_ADS_REMOTE() {
   platform::Log::Info("GameMgr: network reachable; fetching remote configuration");
   (void)remoteConfigMgr->FetchDataFirebaseAsync();
   co_await platform::WaitForSeconds{0.1};
-#ifdef LC_HAVE_ADS
   if (adsMgr) {
     adsMgr->InitAds(AdsNetwork::Applovin);
     adsMgr->InitAds(AdsNetwork::Admob);
     adsMgr->RequestCollapAndShowBannerMax();
   }
-#endif
 }
 
 platform::Routine GameMgr::ieWaitLoad(platform::AsyncOperationPtr request,
