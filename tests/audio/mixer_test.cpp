@@ -137,6 +137,25 @@ TEST(Mixer, StopAndPauseFadeOutAndReportThePosition) {
   }
 }
 
+TEST(Mixer, AStopFollowedByTheVoicesReleaseIsPerformedAndLoggedWithItsTag) {
+  Mixer m;
+  m.SetVoiceEvents(true);
+  const int v = m.AllocateVoice();
+  m.Start(v, 100, 0, Constant(0.5f, 10000), 0, {}, false, 7);
+  m.Stop(v, 1100, 0, 7);
+  m.FreeVoice(v);
+  ASSERT_EQ(m.AllocateVoice(), v);
+  m.Start(v, 1100, 0, Constant(0.25f, 10000), 0, {}, false, 9);  // the next owner, same sample
+  RenderLeft(m, 3000);
+  auto ev = Events(m);
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[1].kind, VoiceEventKind::Stop);
+  EXPECT_EQ(ev[1].tag, 7u);
+  EXPECT_EQ(ev[1].frame, 1100);
+  EXPECT_EQ(ev[2].kind, VoiceEventKind::Start);
+  EXPECT_EQ(ev[2].tag, 9u);
+}
+
 TEST(Mixer, CommandsOfOneVoiceKeepTheirOrderWhateverTheirStamps) {
   // A stop stamped earlier than the play issued before it must not leave the voice playing.
   Mixer m;

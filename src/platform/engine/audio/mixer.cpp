@@ -309,11 +309,16 @@ struct Mixer::State {
   }
 
   // A start, pause or stop followed on the same sample by another one for its voice has no
-  // effect and is not performed (a seek then a play, a stop then a play).
+  // effect and is not performed (a seek then a play, a stop then a play). A release ends the
+  // owner's say: what the owner did before it stands, and is logged with the owner's tag, even
+  // when the voice's next owner starts on that same sample.
   bool Superseded(const MixerCommand& c) const {
     if (c.type != MixerCommand::Start && c.type != MixerCommand::Pause && c.type != MixerCommand::Stop) return false;
-    for (auto it = pending.rbegin(); it != pending.rend() && it->due <= clock; ++it)
-      if (it->target == c.target && it->type != MixerCommand::Params && it->type != MixerCommand::GroupSet) return true;
+    for (auto it = pending.rbegin(); it != pending.rend() && it->due <= clock; ++it) {
+      if (it->target != c.target) continue;
+      if (it->type == MixerCommand::Release) return false;
+      if (it->type == MixerCommand::Start || it->type == MixerCommand::Pause || it->type == MixerCommand::Stop) return true;
+    }
     return false;
   }
 
