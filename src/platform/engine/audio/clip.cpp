@@ -75,6 +75,10 @@ Pcm DecodeWav(std::span<const uint8_t> b, const std::string& where) {
   pcm.channels = channels;
   pcm.samples.resize(frames * channels);
   const uint8_t* p = data;
+  if (!isFloat && bits == 16) {  // what the shipped clips are: a loop the compiler vectorises
+    for (size_t i = 0; i < frames * channels; ++i, p += 2) pcm.samples[i] = static_cast<int16_t>(U16(p)) / 32768.f;
+    return pcm;
+  }
   for (size_t i = 0; i < frames * channels; ++i, p += bytes) {
     float v;
     if (isFloat) {
@@ -174,8 +178,16 @@ Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
   return pcm;
 }
 
-std::vector<float> ToStereo(const Pcm& pcm) {
+std::vector<float> ToStereo(Pcm&& pcm) {
   const size_t frames = pcm.samples.size() / pcm.channels;
+  if (pcm.channels == 2) {
+    // Already the mixer's layout: sanitised in place rather than copied (a full catalogue of
+    // clips is decoded at start-up).
+    std::vector<float> out = std::move(pcm.samples);
+    for (float& s : out)
+      if (!std::isfinite(s)) s = 0;
+    return out;
+  }
   std::vector<float> out(frames * 2);
   for (size_t i = 0; i < frames; ++i) {
     const float* f = &pcm.samples[i * pcm.channels];
@@ -193,8 +205,8 @@ std::vector<float> ToStereo(const Pcm& pcm) {
 
 // Windowed-sinc resampling (Blackman window, 32 zero crossings a side at the lower of the two
 // rates); the kernel is tabulated so a long clip converts in a fraction of a second.
-std::vector<float> Resample(const std::vector<float>& in, int rate) {
-  if (rate == kAudioSampleRate) return in;
+std::vector<float> Resample(std::vector<float>&& in, int rate) {
+  if (rate == kAudioSampleRate) return std::move(in);
   const int64_t inFrames = static_cast<int64_t>(in.size() / 2);
   const int64_t outFrames = (inFrames * kAudioSampleRate + rate / 2) / rate;
   const double ratio = static_cast<double>(rate) / kAudioSampleRate;  // input frames per output frame
@@ -251,13 +263,20 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::span<const uint8_t> bytes, con
     Fail(where, bytes.empty() ? "empty file" : "not a WAV or Ogg Vorbis file");
   }
   if (pcm.samples.empty()) Fail(where, "no audio frames");
-  return std::make_shared<AudioClip>(name, Resample(ToStereo(pcm), pcm.rate));
+  const int rate = pcm.rate;
+  return std::make_shared<AudioClip>(name, Resample(ToStereo(std::move(pcm)), rate));
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& file, const std::string& name) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) Fail(file.string(), "cannot open the file");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the known size: copying through stream iterators byte by byte cost more than
+  // decoding.
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail(file.string(), "cannot read the file");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) Fail(file.string(), "cannot read the file");
   return Decode(bytes, name, file.string());
 }
 
