@@ -66,6 +66,12 @@ class PlaceholderView : public Component {
   }
 };
 
+// Canvas units. Expanded, a real collapsible banner takes a slice of the bottom of the screen
+// (well under a third); a quarter of the window covered the beat palette and the popups'
+// bottom buttons, so the stand-in expands to twice its collapsed height.
+constexpr float kCollapsedHeight = 150.0f;
+constexpr float kExpandedHeight = 2 * kCollapsedHeight;
+
 /// Shows or hides the strip as the banner state says.
 class BannerStripView : public Component {
  public:
@@ -84,7 +90,7 @@ class BannerStripView : public Component {
     const bool show = state->visible && state->loaded;
     if (stripGo->activeSelf() != show) stripGo->SetActive(show);
     const bool expanded = state->collapsible && state->expanded;
-    stripGo->transform().rect.sizeDelta = {0, expanded ? 600.0f : 150.0f};
+    stripGo->transform().rect.sizeDelta = {0, expanded ? kExpandedHeight : kCollapsedHeight};
     if (GameObject* c = world.Get(collapse); c && c->activeSelf() != expanded) c->SetActive(expanded);
   }
 };
@@ -122,7 +128,7 @@ ObjectId CreateBannerStrip(std::shared_ptr<BannerState> state) {
   World* world = World::CurrentOrNull();
   if (!world) return {};
   auto& root = CanvasRoot(*world, "AdBanner:" + state->label, kBannerOrder + (state->collapsible ? 1 : 0));
-  auto& strip = RectChild(*world, "strip", root.transform(), {0, 0}, {1, 0}, {0, 150});
+  auto& strip = RectChild(*world, "strip", root.transform(), {0, 0}, {1, 0}, {0, kCollapsedHeight});
   strip.rect.pivot = {0.5f, 0};
   strip.gameObject().AddComponent<Image>().color = Color{0, 0, 0, 1};
   strip.gameObject().AddComponent<Button>().onClick.AddListener([state] {
