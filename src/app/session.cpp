@@ -19,16 +19,24 @@
 #include "data/GameDataMgr.h"
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
+#include "platform/ads_sdk.h"
+#include "platform/analytics_sdk.h"
 #include "platform/app.h"
+#include "platform/attribution_sdk.h"
 #include "platform/audio.h"
+#include "platform/consent_sdk.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
 #include "platform/headless/screenshot.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/notifications.h"
 #include "platform/prefs_store.h"
+#include "platform/remote_config_sdk.h"
 #include "platform/render2d.h"
 #include "platform/resources.h"
+#include "platform/services/first_network_standin.h"
+#include "platform/services/second_network_standin.h"
 #include "platform/ui.h"
 
 void RegisterGameComponents();
@@ -200,7 +208,10 @@ class Driver {
       case ActionKind::Close: PressNamed("bt_close", where, now); break;
       case ActionKind::Home: PressNamed("bt_home", where, now); break;
       case ActionKind::Unlock:
-        if (!Tap(PaletteButton(a.beat), now)) Missing(where, "the palette button of " + a.beat);
+        if (Tap(PaletteButton(a.beat), now))
+          unlock_ = PendingUnlock{where, now + kPlaceholderWait};
+        else
+          Missing(where, "the palette button of " + a.beat);
         break;
       case ActionKind::Background:
         if (GameMgr::instance) GameMgr::instance->OnAppPause(true);
@@ -212,6 +223,30 @@ class Driver {
   }
 
   int missed() const { return missed_; }
+
+  /// From an unlock's tap until its rewarded video has run to its end and the reward is on
+  /// its way to the main thread, later actions wait (and nothing presses the close button).
+  bool Holding() const { return unlock_.has_value(); }
+
+  /// After every frame: follows the video an unlock opened.
+  void AfterFrame(double now) {
+    if (!unlock_) return;
+    const bool up = platform::World::Current().Find("AdPlaceholder") != nullptr;
+    if (!unlock_->shown) {
+      if (up) unlock_->shown = true;
+      else if (now >= unlock_->giveUpAt) {
+        Missing(unlock_->where, "rewarded video placeholder (no video was ready)");
+        unlock_.reset();
+      }
+      return;
+    }
+    if (up) return;
+    // The countdown ran out; the reward crosses the network's worker thread. Waiting for it
+    // here lands it in the very next frame, however fast the frames are stepped.
+    if (auto* s = dynamic_cast<platform::services::SecondNetworkStandIn*>(&platform::ads::SecondAdNetwork::Default())) s->WaitIdle();
+    if (auto* f = dynamic_cast<platform::services::FirstNetworkStandIn*>(&platform::ads::FirstAdNetwork::Default())) f->WaitIdle();
+    unlock_.reset();
+  }
 
  private:
   static platform::GameObject* PaletteButton(const std::string& beat) {
@@ -243,8 +278,17 @@ class Driver {
     platform::Log::Error("session: " + where + ": found no " + what + "; the action is skipped");
   }
 
+  struct PendingUnlock {
+    std::string where;
+    double giveUpAt;
+    bool shown = false;
+  };
+  // Wall-clock seconds from the tap for the placeholder to come up.
+  static constexpr double kPlaceholderWait = 1.0;
+
   platform::headless::PointerScript& pointers_;
   int missed_ = 0;
+  std::optional<PendingUnlock> unlock_;
 };
 
 }  // namespace
@@ -257,6 +301,25 @@ void Prepare(const SessionOptions& o, bool headless) {
   platform::RegisterEngineComponents();
   platform::RegisterRenderComponents();
   RegisterGameComponents();
+}
+
+void EndSession() {
+  if (platform::World* world = platform::World::CurrentOrNull()) {
+    // Teardown hooks may create objects: a few rounds, as the Engine itself does.
+    for (int round = 0; round < 8 && world->ObjectCount() > 0; ++round) {
+      for (auto* root : world->Roots()) world->Destroy(*root);
+      world->FlushDestroys();
+    }
+  }
+  platform::ads::FirstAdNetwork::SetDefault(nullptr);
+  platform::ads::SecondAdNetwork::SetDefault(nullptr);
+  platform::consent::ConsentSdk::SetDefault(nullptr);
+  platform::remoteconfig::RemoteConfigSdk::SetDefault(nullptr);
+  platform::attribution::AttributionSdk::SetDefault(nullptr);
+  platform::analytics::AnalyticsSdk::SetDefault(nullptr);
+  platform::analytics::EngineAnalytics::SetDefault(nullptr);
+  platform::LocalNotifications::SetDefault(nullptr);
+  platform::PrefsStore::SetDefault(nullptr);
 }
 
 int RunHeadless(const SessionOptions& options) {
@@ -274,7 +337,7 @@ int RunHeadless(const SessionOptions& options) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
     return 2;
   }
-  const double endTime = (actions.empty() ? 0.0 : actions.back().time) + options.seconds;
+  double endTime = (actions.empty() ? 0.0 : actions.back().time) + options.seconds;
 
   platform::Engine engine;
   platform::AttachPresentation(engine);
@@ -282,6 +345,7 @@ int RunHeadless(const SessionOptions& options) {
   platform::AudioEngine::Instance().Reset(0);
   platform::AudioSystem audio(platform::AudioDriveMode::Offline);
   engine.AddSystem(audio);
+  // Declared after the Engine so it runs first, on every way out.
   struct Detach {
     platform::Engine& engine;
     platform::AudioSystem& audio;
@@ -289,6 +353,8 @@ int RunHeadless(const SessionOptions& options) {
       platform::AudioEngine::Instance().StopVoiceLog();
       platform::AudioEngine::Instance().StopRecording();
       engine.RemoveSystem(audio);
+      EndSession();
+      platform::DetachPresentation(engine);
     }
   } detach{engine, audio};
   if (!options.voiceLog.empty() && !platform::AudioEngine::Instance().StartVoiceLog(options.voiceLog))
@@ -302,13 +368,24 @@ int RunHeadless(const SessionOptions& options) {
   double wall = 0;
   uint64_t frames = 0;
   size_t next = 0;
-  while (wall < endTime - 1e-9 && !platform::Application::quitRequested()) {
-    while (next < actions.size() && actions[next].time <= wall + 1e-9) driver.Perform(actions[next++], wall);
+  double shift = 0;  // how far unlocks that outlasted the schedule pushed the rest of it back
+  while ((wall < endTime - 1e-9 || driver.Holding()) && !platform::Application::quitRequested()) {
+    while (!driver.Holding() && next < actions.size() && actions[next].time + shift <= wall + 1e-9)
+      driver.Perform(actions[next++], wall);
     pointers.Pump(wall);
-    const double dt = std::min(profile.Next(), std::max(endTime - wall, 1e-6));
+    const double dt = driver.Holding() ? profile.Next() : std::min(profile.Next(), std::max(endTime - wall, 1e-6));
     engine.Step(dt);
     wall += dt;
     ++frames;
+    if (driver.Holding()) {
+      driver.AfterFrame(wall);
+      // The rest of the script keeps its spacing, counted from the end of the video.
+      const double due = next < actions.size() ? actions[next].time + shift : endTime - options.seconds;
+      if (!driver.Holding() && wall > due) {
+        shift += wall - due;
+        endTime += wall - due;
+      }
+    }
     if (options.onFrame) options.onFrame();
   }
   if (!options.screenshot.empty()) platform::headless::WriteScreenshot(options.screenshot);

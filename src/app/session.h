@@ -21,6 +21,10 @@ struct SessionOptions {
 /// Sets the asset root, the data folder and the component types (headless: a fresh data
 /// folder unless one is given).
 void Prepare(const SessionOptions& options, bool headless);
+/// Ends a session before its Engine goes: empties the scene (the game's managers let go of
+/// their banners and tasks), then ends the service stand-ins, whose worker threads post to the
+/// main thread and hold scene objects, and the settings store. Safe to call more than once.
+void EndSession();
 /// The game in a window; with no display it says so in one line and returns 2.
 int RunWindow(const SessionOptions& options);
 /// A headless session driven by a script and a frame-time profile.

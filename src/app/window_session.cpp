@@ -126,6 +126,22 @@ int RunWindow(const SessionOptions& options) {
   const char* shots = std::getenv("LOOPCREW_SHOT_DIR");
   DesktopExtras extras(shots ? fs::path(shots) : fs::path());
   engine.AddSystem(extras);
+  // Declared after the Engine so it runs first, on every way out: the device stops calling the
+  // mixer, then the scene and the services end while the Engine still exists.
+  struct Detach {
+    platform::Engine& engine;
+    platform::sdl::AudioDevice& audio;
+    DesktopExtras& extras;
+    ~Detach() {
+      SDL_DelEventWatch(WatchEvents, nullptr);
+      platform::AudioEngine::Instance().StopVoiceLog();
+      engine.RemoveSystem(extras);
+      engine.RemoveSystem(audio);
+      audio.Close();
+      EndSession();
+      platform::DetachPresentation(engine);
+    }
+  } detach{engine, audio, extras};
   if (const char* voiceLog = std::getenv("LOOPCREW_VOICE_LOG")) platform::AudioEngine::Instance().StartVoiceLog(voiceLog);
 
   platform::SceneManager::LoadScene("Loading");
@@ -133,13 +149,7 @@ int RunWindow(const SessionOptions& options) {
   platform::sdl::WindowOptions window;
   window.title = "LoopCrew";
   window.screenshot = options.screenshot;
-  const int status = platform::sdl::RunWindow(engine, window);
-  SDL_DelEventWatch(WatchEvents, nullptr);
-  platform::AudioEngine::Instance().StopVoiceLog();
-  engine.RemoveSystem(extras);
-  engine.RemoveSystem(audio);
-  audio.Close();
-  return status;
+  return platform::sdl::RunWindow(engine, window);
 }
 
 }  // namespace loopcrew_app
