@@ -1,5 +1,6 @@
-// The shipped content: tables read with the game's reader, every path they name exists, every
-// clip is exactly its loop long and seamless, and a mode's full stage stays under -1 dBFS.
+// The shipped content: tables read with the game's reader, every path they and the templates
+// name exists, every template has the parts its screen looks up by name, every clip is exactly
+// its loop long and seamless, and a mode's full stage stays under -1 dBFS.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,15 +8,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "data/CSVSerializer.h"
 #include "data/ContentNotification.h"
 #include "data/DataBeat.h"
 #include "data/DataMode.h"
+#include "core/ComponentTypes.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/render2d.h"
 #include "platform/resources.h"
+#include "platform/skeleton.h"
+#include "platform/ui.h"
+#include "support/test_world.h"
+#include "util/TransformExtension.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +180,181 @@ TEST(Content, TablesPathsClipsAndStageLevels) {
     EXPECT_TRUE(platform::LoadSprite("Sprites/ui,mode_" + std::to_string(i)));
     EXPECT_TRUE(platform::LoadSprite("Sprites/bg_mode" + std::to_string(i)));
   }
+}
+
+// A part a screen finds by name: FindTransformRecursive below `under` (the template's root
+// when empty), or Transform::Find when `direct`; `children` are looked up with Find on it.
+struct Part {
+  std::string under;
+  std::string name;
+  bool direct = false;
+  bool button = false;  // the screen adds a click listener to it
+  std::vector<std::string> children = {};
+  int childCount = -1;  // the screen indexes its children; -1: any
+  bool active = false;  // must be active as authored (found with World::Find)
+};
+
+struct TemplateCase {
+  std::string path;
+  std::vector<Part> parts;
+};
+
+const std::vector<TemplateCase> kTemplates = {
+    {"UI/UIHome", {{"", "containMode", false, false, {}, 5}, {"", "bt_setting", false, true}}},
+    {"UI/UIGameplay",
+     {{"", "beatDraging"},
+      {"", "ContentBeat"},
+      {"", "menuOption"},
+      {"menuOption", "bt_closemenu", false, true},
+      {"menuOption", "bt_pausecurrent", false, true, {"on"}},
+      {"menuOption", "bt_pauseother", false, true, {"on"}},
+      {"", "bt_setting", false, true},
+      {"", "bt_home", false, true},
+      {"", "bt_tutorial", false, true},
+      {"", "bt_restart", false, true}}},
+    {"UI/bt_beat", {{"", "icon", true}, {"", "off"}, {"", "ads"}}},
+    {"UI/PopupSetting",
+     {{"", "bt_sound", false, true, {"on", "off"}},
+      {"", "bt_music", false, true, {"on", "off"}},
+      {"", "bt_close", false, true},
+      {"", "bt_home", false, true}}},
+    {"UI/PopupTutorial", {{"", "bt_close", false, true}}},
+    {"UI/PopupText", {{"", "txt_content"}}},
+    {"Gameplay/SlotBeatPrefab", {}},
+    {"Scenes/Home",
+     {{"", "CanvasHome", true, false, {}, -1, true},
+      {"", "CanvasPopupHome", true, false, {}, -1, true},
+      {"", "CanvasGameplay", true, false, {}, -1, true},
+      {"", "CanvasPopupGameplay", true, false, {}, -1, true},
+      {"", "CanvasPopupGeneral", true, false, {}, -1, true},
+      {"", "CanvasLoading", true, false, {}, -1, true},
+      {"CanvasLoading", "firstLoading"},
+      {"CanvasLoading", "overlayAll"},
+      {"CanvasLoading", "loadingOvelay"},
+      {"GameplayMgr", "containSlots"},
+      {"GameplayMgr", "containBeats"},
+      {"GameplayMgr", "bg"}}},
+};
+
+struct ContentWorld : ::testing::Test {
+  void SetUp() override {
+    platform::Resources::SetRoot(kRoot);
+    platform::RegisterEngineComponents();
+    platform::RegisterRenderComponents();
+    RegisterGameComponents();
+  }
+  lc_test::TestWorld tw;
+};
+
+// Copies go below an inactive holder, so no screen hook runs: only the authored tree is judged.
+TEST_F(ContentWorld, TemplatesHaveThePartsTheirScreensLookUp) {
+  using VantorFramework::TransformExtension;
+  auto& holder = tw.Create("holder");
+  holder.SetActive(false);
+  for (const auto& c : kTemplates) {
+    SCOPED_TRACE(c.path);
+    const auto prefab = platform::Resources::LoadPrefab(c.path);
+    ASSERT_TRUE(prefab);
+    platform::Transform& root = platform::Instantiate(*prefab, &holder.transform()).transform();
+    for (const auto& p : c.parts) {
+      SCOPED_TRACE(p.under + "/" + p.name);
+      const platform::Transform* under = &root;
+      if (!p.under.empty()) under = TransformExtension::FindTransformRecursive(root, p.under);
+      ASSERT_TRUE(under);
+      const platform::Transform* t = p.direct ? under->Find(p.name) : TransformExtension::FindTransformRecursive(*under, p.name);
+      ASSERT_TRUE(t);
+      if (p.button) {
+        EXPECT_TRUE(t->gameObject().GetComponent<platform::Button>());
+      }
+      for (const auto& child : p.children) EXPECT_TRUE(t->Find(child)) << child;
+      if (p.childCount >= 0) {
+        EXPECT_EQ(t->childCount(), p.childCount);
+        for (int i = 0; i < t->childCount(); i++) EXPECT_TRUE(t->GetChild(i)->gameObject().GetComponent<platform::Button>()) << i;
+      }
+      if (p.active) {
+        EXPECT_TRUE(t->gameObject().activeSelf());
+      }
+    }
+  }
+  // The stage builds one slot per anchor of each row of "containSlots".
+  const auto home = platform::Resources::LoadPrefab("Scenes/Home");
+  ASSERT_TRUE(home);
+  platform::Transform& stage = platform::Instantiate(*home, &holder.transform()).transform();
+  const platform::Transform* slots = TransformExtension::FindTransformRecursive(stage, "containSlots");
+  ASSERT_TRUE(slots);
+  int anchors = 0;
+  for (int i = 0; i < slots->childCount(); i++) anchors += slots->GetChild(i)->childCount();
+  EXPECT_GE(anchors, 7);
+  EXPECT_TRUE(tw.Errors().empty()) << tw.Errors().front();
+}
+
+// Every resource path a template names (found in its text by field name) loads with the loader
+// of its kind; so do the registry's resources and the paths of the tables.
+TEST_F(ContentWorld, EveryNamedPathLoads) {
+  std::vector<std::string> templates = {"UI/UIHome", "UI/UIGameplay", "UI/bt_beat", "UI/PopupSetting", "UI/PopupTutorial",
+                                        "UI/PopupText", "Scenes/Home", "Scenes/Loading", "Gameplay/SlotBeatPrefab",
+                                        "DefaultGuy/1",
+                                        // the registries' resources
+                                        "Other/BaseCube", "Gameplay/PointStart", "Gameplay/PointEnd", "Gameplay/DotLine",
+                                        "glass"};
+  const auto beats = CSVSerializer::Deserialize<DataBeat>(ReadFile(kRoot / "dataBeats.csv"), "dataBeats");
+  for (const auto& b : beats) {
+    templates.push_back(b.prefabPath);
+    EXPECT_TRUE(platform::LoadSprite(b.iconOnPath)) << b.iconOnPath;
+  }
+  EXPECT_TRUE(platform::Resources::Load<platform::Material>("Grayscale"));
+
+  using Check = std::function<bool(const std::string&)>;
+  const std::map<std::string, Check> kinds = {
+      {"sprite", [](const std::string& v) { return platform::LoadSprite(v) != nullptr; }},
+      {"button", [](const std::string& v) { return platform::LoadSprite(v) != nullptr; }},
+      {"background", [](const std::string& v) { return platform::LoadSprite(v) != nullptr; }},
+      {"clip", [](const std::string& v) { return platform::LoadAudioClip(v) != nullptr; }},
+      {"skeleton", [](const std::string& v) { return platform::Resources::Load<platform::SkeletonData>(v) != nullptr; }},
+      {"material", [](const std::string& v) { return platform::Resources::Load<platform::Material>(v) != nullptr; }},
+      {"controller",
+       [](const std::string& v) { return platform::Resources::Load<platform::AnimatorController>(v) != nullptr; }},
+      {"output",
+       [](const std::string& v) {
+         const auto slash = v.find('/');
+         const auto mixer = platform::Resources::Load<platform::AudioMixer>(v.substr(0, slash));
+         return mixer && slash != std::string::npos && mixer->FindGroup(v.substr(slash + 1));
+       }},
+  };
+  const std::regex field(R"re("(\w+)"\s*:\s*"([^"]*)")re");
+  const std::regex list(R"re("frequenceSounds"\s*:\s*\[([^\]]*)\])re");
+  const std::regex item(R"re("([^"]*)")re");
+  std::map<std::string, int> checked;
+  auto scan = [&](const std::string& file, const std::string& text) {
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), field); m != std::sregex_iterator(); ++m) {
+      const auto kind = kinds.find((*m)[1].str());
+      if (kind == kinds.end()) continue;
+      EXPECT_TRUE(kind->second((*m)[2].str())) << file << ": " << (*m)[1] << " \"" << (*m)[2] << "\"";
+      checked[kind->first]++;
+    }
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), list); m != std::sregex_iterator(); ++m) {
+      const std::string clips = (*m)[1].str();
+      for (auto c = std::sregex_iterator(clips.begin(), clips.end(), item); c != std::sregex_iterator(); ++c) {
+        EXPECT_TRUE(platform::LoadAudioClip((*c)[1].str())) << file << ": frequenceSounds \"" << (*c)[1] << "\"";
+        checked["frequenceSounds"]++;
+      }
+    }
+  };
+  for (const auto& t : templates) {
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(platform::Resources::LoadPrefab(t));
+    scan(t, ReadFile(kRoot / (t + ".json")));
+  }
+  scan("Sprites/modes.json", ReadFile(kRoot / "Sprites/modes.json"));
+  // The scan found what the content holds: 50 characters, each with a skeleton, a material,
+  // a clip, an output and its clip list; the modes' buttons and backgrounds.
+  for (const char* k : {"skeleton", "material", "clip", "output"}) EXPECT_GE(checked[k], 50) << k;
+  EXPECT_GE(checked["frequenceSounds"], 50);
+  EXPECT_EQ(checked["button"], 5);
+  EXPECT_EQ(checked["background"], 5);
+  EXPECT_GE(checked["sprite"], 60);
+  EXPECT_GE(checked["controller"], 1);
+  EXPECT_TRUE(tw.Errors().empty()) << tw.Errors().front();
 }
 
 }  // namespace
