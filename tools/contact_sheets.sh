@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Contact sheets of the cast: for each mode, its characters dancing on the stage, rendered by
+# headless sessions into OUT/modeN_K.png (default docs/cast). The stage has fewer slots than a
+# mode has beats, so a mode takes several sheets: the first fills every slot, the next ones
+# the rest.
+#
+#   tools/contact_sheets.sh [OUT]        # LOOPCREW=path/to/loopcrew to use another build
+#
+# Every session starts from a fresh data folder (the script closes the first-gameplay
+# tutorial) whose services.ini lets no banner, interstitial or app-open ad fill, so nothing
+# covers the stage or the palette; rewarded videos fill at once and last one second, so a
+# locked beat is unlocked the way a player does it before it is dropped.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+bin=${LOOPCREW:-$repo/build/loopcrew}
+out=${1:-$repo/docs/cast}
+slots=7
+[ -x "$bin" ] || { echo "contact_sheets: no program at $bin (build it, or set LOOPCREW)" >&2; exit 1; }
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+write_services() {
+  cat >"$1/services.ini" <<'INI'
+# no ad may cover the stage
+applovin.banner.fill = 0
+applovin.interstitial.fill = 0
+applovin.app_open.fill = 0
+admob.banner.fill = 0
+admob.collapsible.fill = 0
+admob.interstitial.fill = 0
+admob.app_open.fill = 0
+# rewarded videos unlock locked beats quickly
+applovin.rewarded.latency = 0
+applovin.rewarded.fill = 1
+applovin.ad_seconds = 1
+admob.rewarded.latency = 0
+admob.rewarded.fill = 1
+admob.ad_seconds = 1
+INI
+}
+
+# One sheet: mode $1, sheet number $2, then the beats to show; writes $out/mode$1_$2.png.
+sheet() {
+  local mode=$1 k=$2
+  shift 2
+  local dir=$work/mode${mode}_$k
+  mkdir -p "$dir"
+  write_services "$dir"
+  local t=2.0 slot=0 beat
+  {
+    echo "0.8 mode $mode"
+    echo "1.5 close"
+    for beat in "$@"; do
+      if grep -q "^$beat,.*,true,Mode" "$repo/assets/dataBeats.csv"; then
+        echo "$t unlock $beat"
+        t=$(awk -v t="$t" 'BEGIN { printf "%.1f", t + 1.8 }')
+      fi
+      echo "$t drop $beat $slot"
+      t=$(awk -v t="$t" 'BEGIN { printf "%.1f", t + 0.6 }')
+      slot=$((slot + 1))
+    done
+  } >"$dir/script.txt"
+  "$bin" --data-dir "$dir" play --script "$dir/script.txt" --seconds 3.3 \
+    --screenshot "$out/mode${mode}_$k.png" >"$dir/log.txt" 2>&1 || {
+    echo "contact_sheets: mode $mode sheet $k failed:" >&2
+    cat "$dir/log.txt" >&2
+    exit 1
+  }
+  echo "contact_sheets: $out/mode${mode}_$k.png: $*"
+}
+
+for mode in 1 2 3 4 5; do
+  mapfile -t cast < <(awk -F, -v m="Mode$mode" 'NR > 1 && $NF == m { print $1 }' "$repo/assets/dataBeats.csv")
+  [ ${#cast[@]} -gt 0 ] || { echo "contact_sheets: mode $mode has no beats" >&2; exit 1; }
+  k=1
+  for ((i = 0; i < ${#cast[@]}; i += slots)); do
+    sheet "$mode" "$k" "${cast[@]:i:slots}"
+    k=$((k + 1))
+  done
+done
