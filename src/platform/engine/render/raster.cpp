@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace platform::raster {
 
@@ -23,7 +25,8 @@ struct Texels {
   const uint32_t* data = nullptr;  // premultiplied 0xAABBGGRR
   int w = 0, h = 0;
   bool point = false;
-
+  const Texture2D* owner = nullptr;
+  uint64_t version = 0;
 };
 
 // Premultiplied source over the destination, which is stored with straight alpha.
@@ -65,10 +68,11 @@ struct SpanArgs {
   uint32_t m[4];
   uint32_t fillK, dark;
   const Texels* tex;
+  uint32_t* rec;  // where a recorded span keeps its source pixels
 };
 
 // One row of a triangle; the flags make one loop per combination, free of branches.
-template <bool Textured, bool Bilinear, bool Flat, bool Fill>
+template <bool Textured, bool Bilinear, bool Flat, bool Fill, bool Record = false>
 void Span(const SpanArgs& s) {
   uint8_t* d = s.d;
   uint32_t mr = s.m[0], mg = s.m[1], mb = s.m[2], ma = s.m[3];
@@ -137,7 +141,10 @@ void Span(const SpanArgs& s) {
     }
     const uint32_t ta = t >> 24;
     const uint32_t sa = (ta * ma) >> 8;
-    if (sa == 0) continue;
+    if (sa == 0) {
+      if constexpr (Record) s.rec[i] = 0;
+      continue;
+    }
     uint32_t sr = ((t & 255) * mr) >> 8, sg = (((t >> 8) & 255) * mg) >> 8, sb = (((t >> 16) & 255) * mb) >> 8;
     if constexpr (Fill) {
       const uint32_t lum = (77 * sr + 150 * sg + 29 * sb) >> 8;
@@ -145,7 +152,17 @@ void Span(const SpanArgs& s) {
       sg = (((sg * (256 - s.fillK) + lum * s.fillK) >> 8) * s.dark) >> 8;
       sb = (((sb * (256 - s.fillK) + lum * s.fillK) >> 8) * s.dark) >> 8;
     }
+    if constexpr (Record) s.rec[i] = sr | (sg << 8) | (sb << 16) | (sa << 24);
     Blend(d, sr, sg, sb, sa);
+  }
+}
+
+// A recorded span blended again: premultiplied source words, 0 where nothing was drawn.
+void Replay(uint8_t* d, const uint32_t* src, int count) {
+  for (int i = 0; i < count; ++i, d += 4) {
+    const uint32_t p = src[i];
+    if (p >= 0xff000000u) std::memcpy(d, &p, 4);
+    else if (p >= 0x01000000u) Blend(d, p & 255, (p >> 8) & 255, (p >> 16) & 255, p >> 24);
   }
 }
 
@@ -156,6 +173,73 @@ SpanFn PickSpan(bool flat, bool fill) {
   if (flat) return fill ? Span<T, B, true, true> : Span<T, B, true, false>;
   return fill ? Span<T, B, false, true> : Span<T, B, false, false>;
 }
+
+template <bool T, bool B>
+SpanFn PickRecordSpan(bool fill) {
+  return fill ? Span<T, B, true, true, true> : Span<T, B, true, false, true>;
+}
+
+}  // namespace
+
+struct SpanCache::Impl {
+  // Everything a recorded triangle's source pixels depend on: its fixed-point corners and
+  // texture coordinates, its clipped bounds, the texels and their version, colour and fill.
+  struct Key {
+    uint64_t w[16];
+    bool operator==(const Key& o) const { return std::memcmp(w, o.w, sizeof w) == 0; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = 0x9e3779b97f4a7c15ull;
+      for (uint64_t x : k.w) {
+        h = (h ^ x) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+  struct Row {
+    int y, x, count;
+    uint32_t offset;
+  };
+  struct Entry {
+    bool recorded = false;
+    uint64_t lastUsed = 0;
+    std::vector<Row> rows;
+    std::vector<uint32_t> pixels;
+  };
+  // A bound on the memory: a few full screens of source pixels.
+  static constexpr size_t kMaxPixels = size_t{4} << 20;
+  std::unordered_map<Key, Entry, KeyHash> entries;
+  uint64_t frame = 1;
+  size_t pixelCount = 0;
+};
+
+SpanCache::SpanCache() : impl(std::make_unique<Impl>()) {}
+SpanCache::~SpanCache() = default;
+
+void SpanCache::EndFrame() {
+  auto& c = *impl;
+  for (auto it = c.entries.begin(); it != c.entries.end();) {
+    if (it->second.lastUsed != c.frame) {
+      c.pixelCount -= it->second.pixels.size();
+      it = c.entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ++c.frame;
+}
+
+namespace {
+
+inline uint64_t Bits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, 4);
+  std::memcpy(&y, &b, 4);
+  return x | (uint64_t{y} << 32);
+}
+inline uint64_t Pair(int a, int b) { return static_cast<uint32_t>(a) | (uint64_t{static_cast<uint32_t>(b)} << 32); }
 
 void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Vertex c, const State& st, const Texels* tex) {
   int64_t ax = std::lround(a.x * kSub), ay = std::lround(a.y * kSub);
@@ -204,6 +288,32 @@ void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Ver
                       : tex->point ? PickSpan<true, false>(flat, fillK > 0)
                                    : PickSpan<true, true>(flat, fillK > 0);
 
+  SpanCache::Impl::Entry* record = nullptr;
+  if (st.cache && tex && flat) {
+    auto& cache = *st.cache->impl;
+    SpanCache::Impl::Key k;
+    const uint64_t key[16] = {static_cast<uint64_t>(ax), static_cast<uint64_t>(ay), static_cast<uint64_t>(bx),
+                              static_cast<uint64_t>(by), static_cast<uint64_t>(cx), static_cast<uint64_t>(cy),
+                              Bits(a.u, a.v), Bits(b.u, b.v), Bits(c.u, c.v), Pair(minX, maxX), Pair(minY, maxY),
+                              reinterpret_cast<uintptr_t>(tex->owner), tex->version, Pair(tex->w, tex->h),
+                              mr | (uint64_t{mg} << 16) | (uint64_t{mb} << 32) | (uint64_t{ma} << 48),
+                              fillK | (uint64_t{dark} << 16) | (uint64_t{tex->point} << 32)};
+    std::memcpy(k.w, key, sizeof key);
+    auto [it, fresh] = cache.entries.try_emplace(k);
+    auto& entry = it->second;
+    entry.lastUsed = cache.frame;
+    if (entry.recorded) {
+      for (const auto& row : entry.rows)
+        Replay(pixels + (static_cast<size_t>(row.y) * W + row.x) * 4, entry.pixels.data() + row.offset, row.count);
+      return;
+    }
+    if (!fresh && cache.pixelCount < SpanCache::Impl::kMaxPixels) {
+      record = &entry;
+      entry.recorded = true;
+    }
+  }
+  const SpanFn recordSpan = !record ? nullptr : tex->point ? PickRecordSpan<true, false>(fillK > 0) : PickRecordSpan<true, true>(fillK > 0);
+
   for (int py = minY; py <= maxY; ++py) {
     const int64_t sy = static_cast<int64_t>(py) * kSub + kSub / 2;
     const int64_t sx0 = static_cast<int64_t>(minX) * kSub + kSub / 2;
@@ -245,8 +355,18 @@ void Triangle(Texture2D& target, uint8_t* pixels, const Vertex& a, Vertex b, Ver
     sa.fillK = fillK;
     sa.dark = dark;
     sa.tex = tex;
-    span(sa);
+    if (record) {
+      const auto offset = static_cast<uint32_t>(record->pixels.size());
+      record->rows.push_back({py, xs, sa.count, offset});
+      record->pixels.resize(offset + static_cast<size_t>(sa.count));
+      sa.rec = record->pixels.data() + offset;
+      recordSpan(sa);
+    } else {
+      sa.rec = nullptr;
+      span(sa);
+    }
   }
+  if (record) st.cache->impl->pixelCount += record->pixels.size();
 }
 
 }  // namespace
@@ -260,6 +380,8 @@ void DrawTriangles(Texture2D& target, const Vertex* vertices, const uint16_t* in
     texels.w = state.texture->width();
     texels.h = state.texture->height();
     texels.point = state.texture->pointFilter;
+    texels.owner = state.texture;
+    texels.version = state.texture->version();
     tp = &texels;
   }
   uint8_t* pixels = target.data().data();
@@ -274,10 +396,14 @@ void Clear(Texture2D& target, Color c, ClipRect area) {
   const int x1 = std::min(target.width(), area.x1), y1 = std::min(target.height(), area.y1);
   if (x0 >= x1 || y0 >= y1) return;
   uint8_t* pixels = target.data().data();
-  for (int y = y0; y < y1; ++y) {
-    uint8_t* row = pixels + (static_cast<size_t>(y) * target.width() + x0) * 4;
-    for (int x = x0; x < x1; ++x, row += 4) std::memcpy(row, &word, 4);
+  const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4, stride = static_cast<size_t>(target.width()) * 4;
+  uint8_t* first = pixels + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * 4;
+  if ((word & 0xff) * 0x01010101u == word) {
+    for (int y = y0; y < y1; ++y) std::memset(first + (y - y0) * stride, static_cast<int>(word & 0xff), rowBytes);
+    return;
   }
+  for (int x = x0; x < x1; ++x) std::memcpy(first + (x - x0) * 4, &word, 4);
+  for (int y = y0 + 1; y < y1; ++y) std::memcpy(first + (y - y0) * stride, first, rowBytes);
 }
 
 }  // namespace platform::raster

@@ -3,6 +3,7 @@
 // Raster space is pixels with y down; pixel centres sit at +0.5. Edges use 1/16-pixel fixed
 // point with a tie rule, so the two triangles of a quad never blend their diagonal twice.
 #include <cstdint>
+#include <memory>
 
 #include "platform/render2d.h"
 
@@ -18,10 +19,27 @@ struct ClipRect {
   int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;  // half-open, raster pixels
 };
 
+/// What single-coloured textured triangles put out, kept for the next frames: a UI or a
+/// character that stands still is sampled once, then only blended. A triangle is recorded the
+/// second frame in a row it is drawn the same, so moving ones cost only a look-up. One cache
+/// serves one thread.
+class SpanCache {
+ public:
+  SpanCache();
+  ~SpanCache();
+  SpanCache(const SpanCache&) = delete;
+  SpanCache& operator=(const SpanCache&) = delete;
+  /// Forgets what was not drawn since the last call.
+  void EndFrame();
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
 struct State {
   const Texture2D* texture = nullptr;
   float fillPhase = 0;
   ClipRect clip;
+  SpanCache* cache = nullptr;
 };
 
 /// Draws `indexCount / 3` triangles.

@@ -1,7 +1,10 @@
 // The world pass, sorting, cameras, the screen and the frame.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/engine/render/draw_internal.h"
 #include "platform/frame.h"
@@ -84,14 +87,97 @@ void DrawList::Impl::Add(const Texture2D* texture, const raster::Vertex* v, size
   commands.push_back(c);
 }
 
+namespace {
+// A second thread that rasterises the lower rows of the frame while the caller does the upper
+// ones. Each row is drawn by one thread alone, in the same order as ever, so the pixels do not
+// depend on the split.
+class RowWorker {
+ public:
+  RowWorker() : thread_([this] { Loop(); }) {}
+  ~RowWorker() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void Start(std::function<void()> job) {
+    {
+      std::lock_guard lock(m_);
+      job_ = std::move(job);
+      busy_ = true;
+    }
+    wake_.notify_one();
+  }
+  void Wait() {
+    std::unique_lock lock(m_);
+    done_.wait(lock, [this] { return !busy_; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || busy_; });
+      if (stop_) return;
+      auto job = std::move(job_);
+      lock.unlock();
+      job();
+      lock.lock();
+      busy_ = false;
+      done_.notify_one();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::function<void()> job_;
+  bool busy_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+RowWorker& rowWorker() {
+  static RowWorker w;
+  return w;
+}
+
+// One span cache per band of rows, so the two threads never share one.
+raster::SpanCache& bandCache(int band) {
+  static raster::SpanCache caches[2];
+  return caches[band];
+}
+
+// Below this many rows or commands a second thread costs more than it saves.
+constexpr int kSplitMinRows = 128;
+constexpr size_t kSplitMinCommands = 8;
+}  // namespace
+
 void DrawList::Impl::Flush(Texture2D& target) {
   std::stable_sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.key < b.key; });
-  for (auto& c : commands) {
-    raster::State st;
-    st.texture = c.texture;
-    st.fillPhase = c.fillPhase;
-    st.clip = c.clip;
-    raster::DrawTriangles(target, vertices.data() + c.firstVertex, indices.data() + c.firstIndex, c.indexCount, st);
+  // The premultiplied texels are made on first use; make them here, before two threads read them.
+  for (auto& c : commands)
+    if (c.texture) c.texture->Premultiplied();
+  auto draw = [&](int y0, int y1, int band) {
+    for (auto& c : commands) {
+      raster::State st;
+      st.texture = c.texture;
+      st.fillPhase = c.fillPhase;
+      st.clip = c.clip;
+      st.clip.y0 = std::max(st.clip.y0, y0);
+      st.clip.y1 = std::min(st.clip.y1, y1);
+      st.cache = &bandCache(band);
+      raster::DrawTriangles(target, vertices.data() + c.firstVertex, indices.data() + c.firstIndex, c.indexCount, st);
+    }
+  };
+  const int h = target.height();
+  if (h >= kSplitMinRows && commands.size() >= kSplitMinCommands) {
+    const int split = h / 2;
+    auto& worker = rowWorker();
+    worker.Start([&] { draw(split, h, 1); });
+    draw(0, split, 0);
+    worker.Wait();
+  } else {
+    draw(0, h, 0);
   }
   Reset();
 }
@@ -332,7 +418,9 @@ void RenderSystem::RenderFrame() {
     }
   if (fs.frame.width() != Screen::width() || fs.frame.height() != Screen::height())
     fs.frame.Reinitialize(Screen::width(), Screen::height());
-  raster::Clear(fs.frame, Color::Black());
+  // The first camera that clears paints every pixel anyway.
+  const auto firstScreenCamera = std::find_if(scene.cameras.begin(), scene.cameras.end(), [](Camera* c) { return !c->targetTexture; });
+  if (firstScreenCamera == scene.cameras.end() || !(*firstScreenCamera)->clearWithColor) raster::Clear(fs.frame, Color::Black());
   for (auto* cam : scene.cameras)
     if (!cam->targetTexture) RenderCamera(*cam, scene, fs.frame, fs.list);
   std::vector<Canvas*> overlays;
@@ -350,6 +438,8 @@ void RenderSystem::RenderFrame() {
   for (auto* cv : overlays) DrawCanvas(*cv, fs.list, unit++);
   fs.list.Flush(fs.frame);
   fs.frame.MarkChanged();
+  bandCache(0).EndFrame();
+  bandCache(1).EndFrame();
 }
 
 }  // namespace platform

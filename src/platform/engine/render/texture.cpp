@@ -3,6 +3,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,13 @@ namespace platform {
 
 namespace {
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// A new image content starts a version of its own, far from every other image's, so a
+// version tells one image's pixels from another's even at an address that was reused.
+uint64_t NewVersion() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed) << 24;
+}
 
 void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -31,7 +39,7 @@ void Texture2D::Reinitialize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
-  ++version_;
+  version_ = NewVersion();
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
@@ -93,7 +101,7 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
   height_ = h;
   pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
   stbi_image_free(data);
-  ++version_;
+  version_ = NewVersion();
   return true;
 }
 
