@@ -28,7 +28,7 @@
 #include "platform/render2d.h"
 #include "platform/resources.h"
 #include "resources/SimplePool.h"
-#include "../support/test_world.h"
+#include "support/game_test.h"
 
 /// One voice command as performed, with what the voice log says about it.
 struct Voice {
@@ -36,29 +36,12 @@ struct Voice {
   platform::VoiceLogTag tag;
 };
 
-class StageFixture : public ::testing::Test {
+class StageFixture : public lc_test::GameTest {
  protected:
   static constexpr double kRate = platform::kAudioSampleRate;
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dataDir = std::filesystem::temp_directory_path() / ("lc-gameplay-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
-    platform::PrefsStore::SetDefault(std::make_unique<platform::PrefsStore>(dataDir / "prefs.sqlite"));
-    platform::Application::SetReachabilityOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
-    platform::RegisterEngineComponents();
-    platform::RegisterRenderComponents();
-    RegisterGameComponents();
-    VantorFramework::SimplePool::Reset();
-    VantorFramework::GeneralVariables::timeBeatPlaying = 0;
-    VantorFramework::GeneralVariables::currentIndexClipBeat = 0;
-    VantorFramework::GeneralVariables::isDraggingBeat = false;
-    tw = std::make_unique<lc_test::TestWorld>();
-    platform::Time::SetTimeScale(1);
+    lc_test::GameTest::SetUp();
     platform::AttachPresentation(tw->engine());
     platform::RenderSystem::SetEnabled(false);
     platform::AudioEngine::Instance().Reset(0);
@@ -77,12 +60,7 @@ class StageFixture : public ::testing::Test {
     audio.reset();
     platform::DetachPresentation(tw->engine());
     platform::RenderSystem::SetEnabled(true);
-    tw.reset();
-    platform::Time::SetTimeScale(1);
-    VantorFramework::SimplePool::Reset();
-    platform::PrefsStore::SetDefault(nullptr);
-    platform::Application::ClearReachabilityOverride();
-    std::filesystem::remove_all(dataDir);
+    lc_test::GameTest::TearDown();
   }
 
   /// Loads "Home", lets the start-up and the scheduler's subscription happen, selects `mode`
@@ -151,8 +129,6 @@ class StageFixture : public ::testing::Test {
     return ScreenOf({p.x, p.y + 1.0f, 0});
   }
 
-  std::filesystem::path dataDir;
-  std::unique_ptr<lc_test::TestWorld> tw;
   std::unique_ptr<platform::AudioSystem> audio;
   std::vector<Voice> voices;
 };

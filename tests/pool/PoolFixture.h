@@ -17,43 +17,7 @@
 #include "platform/render2d.h"
 #include "platform/resources.h"
 #include "resources/SimplePool.h"
-#include "../support/test_world.h"
+#include "support/game_test.h"
 
-class PoolFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dataDir = std::filesystem::temp_directory_path() / ("lc-game-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
-    platform::PrefsStore::SetDefault(std::make_unique<platform::PrefsStore>(dataDir / "prefs.sqlite"));
-    platform::Application::SetReachabilityOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
-    platform::RegisterEngineComponents();
-    platform::RegisterRenderComponents();
-    RegisterGameComponents();
-    VantorFramework::SimplePool::Reset();
-    VantorFramework::GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
-    tw = std::make_unique<lc_test::TestWorld>();
-    platform::Time::SetTimeScale(1);
-  }
-
-  void TearDown() override {
-    tw.reset();
-    VantorFramework::SimplePool::Reset();
-    platform::PrefsStore::SetDefault(nullptr);
-    platform::Application::ClearReachabilityOverride();
-    std::filesystem::remove_all(dataDir);
-  }
-
-  platform::World& World() { return tw->world(); }
-  /// Runs `frames` frames of `dt` seconds.
-  void Step(double dt = lc_test::TestWorld::kFrame, int frames = 1) { tw->Step(dt, frames); }
-  /// Log lines containing `text`.
-  int CountLines(std::string_view text) const { return tw->CountLines(text); }
-
-  std::filesystem::path dataDir;
-  std::unique_ptr<lc_test::TestWorld> tw;
-};
+/// Pool tests need nothing beyond the common game test set-up.
+using PoolFixture = lc_test::GameTest;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../support/test_world.h"
+#include "support/game_test.h"
 #include "ads/AdsMgr.h"
 #include "core/ComponentTypes.h"
 #include "core/GameMgr.h"
@@ -46,49 +46,28 @@ class FakeRewardAds : public BaseAds {
   void ShowInterstitial(AdditionAdsType, std::function<void()>) override {}
 };
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public lc_test::GameTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dataDir = std::filesystem::temp_directory_path() / ("lc-screens-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
-    platform::Application::SetPersistentDataPath(dataDir);
-    platform::PrefsStore::SetDefault(std::make_unique<platform::PrefsStore>(dataDir / "prefs.sqlite"));
-    platform::Application::SetReachabilityOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    lc_test::GameTest::SetUp();
     platform::Application::SetHeadless(true);
-    platform::RegisterEngineComponents();
-    platform::RegisterRenderComponents();
-    RegisterGameComponents();
-    VantorFramework::SimplePool::Reset();
     using VantorFramework::GeneralVariables;
-    GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
-    GeneralVariables::isDraggingBeat = false;
     GeneralVariables::slotSelected = {};
     GeneralVariables::modeSelected = ModePlay::Mode1;
     platform::Input::Reset();
     platform::Screen::SetSize(540, 1260);
     platform::RenderSystem::SetEnabled(false);
-    tw = std::make_unique<lc_test::TestWorld>();
     platform::AttachPresentation(tw->engine());
     audio = std::make_unique<platform::AudioSystem>(platform::AudioDriveMode::Offline);
     tw->engine().AddSystem(*audio);
-    platform::Time::SetTimeScale(1);
   }
 
   void TearDown() override {
     tw->engine().RemoveSystem(*audio);
     audio.reset();
     platform::DetachPresentation(tw->engine());
-    tw.reset();
-    VantorFramework::SimplePool::Reset();
-    platform::PrefsStore::SetDefault(nullptr);
-    platform::Application::ClearReachabilityOverride();
+    lc_test::GameTest::TearDown();
     platform::RenderSystem::SetEnabled(true);
-    std::filesystem::remove_all(dataDir);
   }
 
   std::string FirstError() const {
@@ -195,7 +174,5 @@ class ScreensTest : public ::testing::Test {
     return ref;
   }
 
-  std::filesystem::path dataDir;
-  std::unique_ptr<lc_test::TestWorld> tw;
   std::unique_ptr<platform::AudioSystem> audio;
 };
