@@ -1,6 +1,7 @@
 // The cost of one frame (update, layout, render) of a screen with 200 UI elements (a grid of
 // 150 images with sprites and 50 labels) over 50 world sprites, on the headless backend at
-// 540 x 1260 pixels. Also the render alone.
+// 540 x 1260 pixels. Also the render alone, and a frame whose world sprites all turn a little
+// every frame, as dancing characters do, so none of them is drawn as it was the frame before.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine.h"
@@ -13,6 +14,7 @@ using namespace platform;
 
 struct Scene {
   Engine engine;
+  std::vector<GameObject*> sprites;
   explicit Scene(bool render) {
     AttachPresentation(engine);
     RenderSystem::SetEnabled(render);
@@ -34,6 +36,7 @@ struct Scene {
       r.sprite = sprite;
       r.sortingOrder = i;
       if (i % 3 == 0) r.material().SetFloat("_FillPhase", 0.5f);
+      sprites.push_back(&go);
     }
     auto& canvasGo = world.CreateObject("Canvas");
     canvasGo.transform().isRect = true;
@@ -71,6 +74,16 @@ void BM_Frame(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+void BM_FrameMoving(benchmark::State& state) {
+  Scene scene(true);
+  for (auto _ : state) {
+    for (auto* go : scene.sprites) go->transform().localEulerAngles.z += 1.5f;
+    scene.engine.Step(1.0 / 60);
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameMoving)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutRender(benchmark::State& state) {
   Scene scene(false);

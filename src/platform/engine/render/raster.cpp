@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace platform::raster {
@@ -57,6 +60,41 @@ struct Texels {
 // Whether pixels exactly on the edge a->b belong to this triangle. Antisymmetric in the
 // edge direction, so exactly one of two triangles sharing an edge takes them.
 inline bool OwnsEdge(int64_t dx, int64_t dy) { return dy > 0 || (dy == 0 && dx < 0); }
+
+// Four texels blended with 8-bit weights: across in 8.8 fixed point, then down, all four
+// channels at once. No lane can overflow: a row blend is at most 255 * 256.
+[[gnu::always_inline]] inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p10))), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
+  const __m128i wxs = _mm_set_epi16(short(wx), short(wx), short(wx), short(wx), short(256 - wx), short(256 - wx), short(256 - wx), short(256 - wx));
+  __m128i t = _mm_mullo_epi16(top, wxs), b = _mm_mullo_epi16(bottom, wxs);
+  t = _mm_add_epi16(t, _mm_srli_si128(t, 8));  // 8.8 per channel in the low four lanes
+  b = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+  // t * (256 - wy) + b * wy in 32 bits: interleave the two and their weights, multiply-add.
+  const __m128i tb = _mm_unpacklo_epi16(t, b);
+  const __m128i wys = _mm_set1_epi32(static_cast<int>((256 - wy) | (wy << 16)));
+  const __m128i lo = _mm_mullo_epi16(tb, wys), hi = _mm_mulhi_epu16(tb, wys);
+  const __m128i p0 = _mm_unpacklo_epi16(lo, hi), p1 = _mm_unpackhi_epi16(lo, hi);  // channel products, interleaved
+  // p0 holds (t0 iy, b0 wy, t1 iy, b1 wy), p1 the same for channels 2 and 3.
+  const __m128i s0 = _mm_add_epi32(p0, _mm_srli_epi64(p0, 32)), s1 = _mm_add_epi32(p1, _mm_srli_epi64(p1, 32));
+  const __m128i sums = _mm_unpacklo_epi64(_mm_shuffle_epi32(s0, _MM_SHUFFLE(3, 3, 2, 0)), _mm_shuffle_epi32(s1, _MM_SHUFFLE(3, 3, 2, 0)));
+  const __m128i c = _mm_srli_epi32(sums, 16);
+  const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(c, c), zero);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+#else
+  const uint32_t ix = 256 - wx, iy = 256 - wy;
+  auto lerp2 = [&](int sh) {
+    const uint64_t q00 = (p00 >> sh) & 0x00ff00ffu, q10 = (p10 >> sh) & 0x00ff00ffu, q01 = (p01 >> sh) & 0x00ff00ffu, q11 = (p11 >> sh) & 0x00ff00ffu;
+    const uint64_t top = q00 * ix + q10 * wx, bottom = q01 * ix + q11 * wx;
+    const uint64_t lo = ((top & 0xffff) * iy + (bottom & 0xffff) * wy) >> 16;
+    const uint64_t hi = (((top >> 16) & 0xffff) * iy + ((bottom >> 16) & 0xffff) * wy) >> 16;
+    return static_cast<uint32_t>(lo | (hi << 16));
+  };
+  return lerp2(0) | (lerp2(8) << 8);
+#endif
+}
 
 inline uint32_t ToUnit(float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 256.f + 0.5f); }
 
@@ -119,16 +157,7 @@ void Span(const SpanArgs& s) {
         if ((p00 == p10) & (p01 == p11) & (p00 == p01)) {
           t = p00;
         } else {
-          // Two channels at a time: red and blue, then green and alpha, in 16-bit lanes.
-          const uint32_t ix = 256 - wx, iy = 256 - wy;
-          auto lerp2 = [&](uint32_t mask, int sh) {
-            const uint64_t q00 = (p00 >> sh) & mask, q10 = (p10 >> sh) & mask, q01 = (p01 >> sh) & mask, q11 = (p11 >> sh) & mask;
-            const uint64_t top = q00 * ix + q10 * wx, bottom = q01 * ix + q11 * wx;  // 8.8 per lane
-            const uint64_t lo = ((top & 0xffff) * iy + (bottom & 0xffff) * wy) >> 16;
-            const uint64_t hi = (((top >> 16) & 0xffff) * iy + ((bottom >> 16) & 0xffff) * wy) >> 16;
-            return static_cast<uint32_t>((std::min<uint64_t>(lo, 255)) | (std::min<uint64_t>(hi, 255) << 16));
-          };
-          t = lerp2(0x00ff00ffu, 0) | (lerp2(0x00ff00ffu, 8) << 8);
+          t = Bilerp(p00, p10, p01, p11, wx, wy);
         }
         U += dU;
         V += dV;
