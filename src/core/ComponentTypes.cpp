@@ -7,6 +7,7 @@
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
 #include "gameplay/SlotConfig.h"
+#include "gameplay/StageBackground.h"
 #include "platform/resources.h"
 #include "resources/MyParticle.h"
 #include "resources/SimplePool.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents() {
     registry.Register<VantorFramework::MySpawnParticle>("MySpawnParticle");
     registry.Register<VantorFramework::RenderModelTo2D>("RenderModelTo2D");
     registry.Register<GameplayMgr>("GameplayMgr");
+    registry.Register<StageBackground>("StageBackground");
     registry.Register<SlotBeatController>("SlotBeatController");
     registry.Register<SlotConfig>("SlotConfig");
   });
