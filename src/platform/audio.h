@@ -29,34 +29,88 @@ namespace platform {
 inline constexpr int kAudioSampleRate = 48000;
 inline constexpr int kAudioChannels = 2;
 
-/// A clip decoded once into 48 kHz interleaved stereo float PCM.
+/// How a clip keeps its samples: 16-bit sources as they are (half the memory and memory
+/// traffic of float, and lossless), everything else as float.
+enum class ClipFormat : uint8_t { Float32, Int16 };
+
+/// The float value of a 16-bit sample: x * kPcm16Scale, exactly x / 32768.
+inline constexpr float kPcm16Scale = 1.f / 32768.f;
+
+/// A view of a clip's interleaved stereo samples in their stored format.
+class ClipSamples {
+ public:
+  ClipSamples() = default;
+  ClipSamples(const float* p, size_t count) : p_(p), size_(count), format_(ClipFormat::Float32) {}
+  ClipSamples(const int16_t* p, size_t count) : p_(p), size_(count), format_(ClipFormat::Int16) {}
+  ClipFormat format() const { return format_; }
+  /// Samples (two a frame).
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const void* raw() const { return p_; }
+  /// Nullptr unless stored in that format.
+  const float* f32() const { return format_ == ClipFormat::Float32 ? static_cast<const float*>(p_) : nullptr; }
+  const int16_t* pcm16() const { return format_ == ClipFormat::Int16 ? static_cast<const int16_t*>(p_) : nullptr; }
+  /// Sample i as the mixer hears it.
+  float operator[](size_t i) const {
+    return format_ == ClipFormat::Int16 ? static_cast<float>(static_cast<const int16_t*>(p_)[i]) * kPcm16Scale
+                                        : static_cast<const float*>(p_)[i];
+  }
+
+ private:
+  const void* p_ = nullptr;
+  size_t size_ = 0;
+  ClipFormat format_ = ClipFormat::Float32;
+};
+
+/// A clip of 48 kHz interleaved stereo PCM. A WAV file is validated when loaded (its length is
+/// known then) and its samples are read on first use, on the main thread.
 class AudioClip {
  public:
   /// Takes interleaved stereo frames at 48 kHz.
   AudioClip(std::string name, std::vector<float> interleavedStereo);
+  AudioClip(std::string name, std::vector<int16_t> interleavedStereo);
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
   /// Decodes WAV (PCM 8/16/24/32-bit, float 32/64) or Ogg Vorbis bytes; other rates and
   /// channel counts are converted. Throws LoadError naming `where` when the bytes are not
   /// audio, are truncated or are damaged.
   static std::shared_ptr<AudioClip> Decode(std::span<const uint8_t> bytes, const std::string& name,
                                            const std::string& where);
-  /// Reads and decodes a file; LoadError naming the file when it is missing or bad.
+  /// Opens a file; LoadError naming the file when it is missing or bad. A WAV file's header
+  /// is checked against the file's size now and its samples are read on first use.
   static std::shared_ptr<AudioClip> FromFile(const std::filesystem::path& file, const std::string& name);
 
   /// The resource path it was loaded from (or the name given).
   const std::string& name() const { return name_; }
   /// Length in sample frames.
-  int64_t samples() const { return static_cast<int64_t>(data_.size() / 2); }
+  int64_t samples() const { return frames_; }
   /// Length in seconds.
   float length() const { return static_cast<float>(lengthSeconds()); }
   double lengthSeconds() const { return static_cast<double>(samples()) / kAudioSampleRate; }
   int frequency() const { return kAudioSampleRate; }
   int channels() const { return kAudioChannels; }
-  /// Interleaved stereo frames.
-  const float* data() const { return data_.data(); }
+  /// Interleaved stereo frames; main thread. The first call on a lazily loaded clip reads
+  /// them; when the file can no longer be read (changed or gone since it was loaded) that is
+  /// logged once and the view is empty, so the clip plays as silence of its length.
+  ClipSamples data() const;
+  /// The stored format (known before the samples are read).
+  ClipFormat format() const { return format_; }
+  /// True once the samples are in memory (or known to be unreadable).
+  bool resident() const { return resident_; }
 
  private:
+  struct Pending;
+  AudioClip(std::string name, int64_t frames, ClipFormat format, std::unique_ptr<Pending> pending);
+  void ReadPending() const;
+
   std::string name_;
-  std::vector<float> data_;
+  int64_t frames_ = 0;
+  ClipFormat format_ = ClipFormat::Float32;
+  mutable bool resident_ = true;
+  mutable std::vector<float> f32_;
+  mutable std::vector<int16_t> pcm16_;
+  mutable std::unique_ptr<Pending> pending_;
 };
 
 template <>

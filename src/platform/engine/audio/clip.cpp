@@ -1,11 +1,13 @@
-// Clip decoding: WAV (RIFF) and Ogg Vorbis into 48 kHz stereo float.
+// Clip decoding: WAV (RIFF) and Ogg Vorbis into 48 kHz stereo, 16-bit sources kept as int16.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/audio.h"
+#include "platform/log.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -26,57 +28,111 @@ struct Pcm {
   std::vector<float> samples;  // interleaved, `channels` per frame
 };
 
-Pcm DecodeWav(std::span<const uint8_t> b, const std::string& where) {
-  if (b.size() < 12) Fail(where, "truncated RIFF header");
-  size_t off = 12;
-  const uint8_t* fmt = nullptr;
-  size_t fmtSize = 0;
-  const uint8_t* data = nullptr;
+// Where a WAV file's samples are and how they are encoded: everything checked at load time.
+struct WavLayout {
+  uint16_t format = 1;
+  int channels = 0;
+  int rate = 0;
+  int bits = 0;
+  bool isFloat = false;
+  size_t dataOffset = 0;
   size_t dataSize = 0;
-  while (off + 8 <= b.size()) {
-    const uint8_t* h = b.data() + off;
+  size_t frames = 0;
+};
+
+// Walks the chunks of a RIFF/WAVE stream of `total` bytes; `read(offset, n, dst)` fetches n
+// bytes that are known to lie inside it. Every check needs only the headers and the size, so
+// a file is validated without reading its samples.
+template <class Read>
+WavLayout ParseWav(size_t total, Read&& read, const std::string& where) {
+  if (total < 12) Fail(where, "truncated RIFF header");
+  size_t off = 12;
+  uint8_t fmt[40] = {};
+  bool haveFmt = false;
+  size_t fmtSize = 0;
+  bool haveData = false;
+  WavLayout w;
+  while (off + 8 <= total) {
+    uint8_t h[8];
+    read(off, 8, h);
     const uint32_t size = U32(h + 4);
     const size_t body = off + 8;
     if (std::memcmp(h, "fmt ", 4) == 0) {
-      if (size > b.size() - body) Fail(where, "truncated fmt chunk");
-      fmt = h + 8;
+      if (size > total - body) Fail(where, "truncated fmt chunk");
+      haveFmt = true;
       fmtSize = size;
+      std::memset(fmt, 0, sizeof fmt);
+      read(body, std::min<size_t>(size, sizeof fmt), fmt);
     } else if (std::memcmp(h, "data", 4) == 0) {
-      if (size > b.size() - body) Fail(where, "truncated data chunk (" + std::to_string(size) + " bytes declared, " +
-                                                  std::to_string(b.size() - body) + " present)");
-      data = h + 8;
-      dataSize = size;
+      if (size > total - body) Fail(where, "truncated data chunk (" + std::to_string(size) + " bytes declared, " +
+                                               std::to_string(total - body) + " present)");
+      haveData = true;
+      w.dataOffset = body;
+      w.dataSize = size;
       break;
     }
-    if (size > b.size() - body) break;
+    if (size > total - body) break;
     off = body + size + (size & 1);
   }
-  if (!fmt || fmtSize < 16) Fail(where, "no fmt chunk");
-  if (!data) Fail(where, "no data chunk");
-  uint16_t format = U16(fmt);
-  const int channels = U16(fmt + 2);
+  if (!haveFmt || fmtSize < 16) Fail(where, "no fmt chunk");
+  if (!haveData) Fail(where, "no data chunk");
+  w.format = U16(fmt);
+  w.channels = U16(fmt + 2);
   const uint32_t rate = U32(fmt + 4);
-  const int bits = U16(fmt + 14);
-  if (format == 0xFFFE) {
+  w.bits = U16(fmt + 14);
+  if (w.format == 0xFFFE) {
     if (fmtSize < 40) Fail(where, "short extensible fmt chunk");
-    format = U16(fmt + 24);
+    w.format = U16(fmt + 24);
   }
-  if (channels < 1 || channels > 32) Fail(where, "bad channel count " + std::to_string(channels));
+  if (w.channels < 1 || w.channels > 32) Fail(where, "bad channel count " + std::to_string(w.channels));
   if (rate < 1000 || rate > 768000) Fail(where, "bad sample rate " + std::to_string(rate));
-  const bool isFloat = format == 3;
-  if (!(format == 1 || isFloat)) Fail(where, "unsupported WAV encoding " + std::to_string(format));
-  if (isFloat ? !(bits == 32 || bits == 64) : !(bits == 8 || bits == 16 || bits == 24 || bits == 32))
-    Fail(where, "unsupported sample size " + std::to_string(bits) + " bits");
+  w.rate = static_cast<int>(rate);
+  w.isFloat = w.format == 3;
+  if (!(w.format == 1 || w.isFloat)) Fail(where, "unsupported WAV encoding " + std::to_string(w.format));
+  if (w.isFloat ? !(w.bits == 32 || w.bits == 64) : !(w.bits == 8 || w.bits == 16 || w.bits == 24 || w.bits == 32))
+    Fail(where, "unsupported sample size " + std::to_string(w.bits) + " bits");
+  w.frames = w.dataSize / (static_cast<size_t>(w.bits / 8) * w.channels);
+  if (w.frames == 0) Fail(where, "no audio frames");
+  return w;
+}
+
+// 16-bit PCM at the mixer's rate is kept as it is; the rest is converted to float.
+bool KeepsPcm16(const WavLayout& w) { return !w.isFloat && w.bits == 16 && w.rate == kAudioSampleRate; }
+
+// Frames after conversion to the mixer's rate (what Resample produces).
+int64_t FramesAt48k(int64_t frames, int rate) {
+  return rate == kAudioSampleRate ? frames : (frames * kAudioSampleRate + rate / 2) / rate;
+}
+
+// The first two channels of 16-bit frames (a mono frame on both sides).
+std::vector<int16_t> Pcm16Stereo(const WavLayout& w, const uint8_t* data) {
+  std::vector<int16_t> out(w.frames * 2);
+  const size_t stride = 2 * static_cast<size_t>(w.channels);
+  if (w.channels == 2 && std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), data, out.size() * 2);
+    return out;
+  }
+  for (size_t i = 0; i < w.frames; ++i) {
+    const uint8_t* f = data + i * stride;
+    out[2 * i] = static_cast<int16_t>(U16(f));
+    out[2 * i + 1] = static_cast<int16_t>(U16(w.channels == 1 ? f : f + 2));
+  }
+  return out;
+}
+
+Pcm WavToFloat(const WavLayout& w, const uint8_t* data) {
+  const int bits = w.bits;
+  const bool isFloat = w.isFloat;
+  const int channels = w.channels;
+  const size_t frames = w.frames;
   const size_t bytes = static_cast<size_t>(bits / 8);
-  const size_t frameBytes = bytes * channels;
-  const size_t frames = dataSize / frameBytes;
   Pcm pcm;
-  pcm.rate = static_cast<int>(rate);
+  pcm.rate = w.rate;
   pcm.channels = channels;
   pcm.samples.resize(frames * channels);
   const uint8_t* p = data;
-  if (!isFloat && bits == 16) {  // what the shipped clips are: a loop the compiler vectorises
-    for (size_t i = 0; i < frames * channels; ++i, p += 2) pcm.samples[i] = static_cast<int16_t>(U16(p)) / 32768.f;
+  if (!isFloat && bits == 16) {
+    for (size_t i = 0; i < frames * channels; ++i, p += 2) pcm.samples[i] = static_cast<int16_t>(U16(p)) * kPcm16Scale;
     return pcm;
   }
   for (size_t i = 0; i < frames * channels; ++i, p += bytes) {
@@ -91,8 +147,6 @@ Pcm DecodeWav(std::span<const uint8_t> b, const std::string& where) {
       }
     } else if (bits == 8) {
       v = (static_cast<int>(p[0]) - 128) / 128.f;
-    } else if (bits == 16) {
-      v = static_cast<int16_t>(U16(p)) / 32768.f;
     } else if (bits == 24) {
       int32_t x = p[0] | (p[1] << 8) | (p[2] << 16);
       if (x & 0x800000) x -= 0x1000000;
@@ -181,8 +235,7 @@ Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
 std::vector<float> ToStereo(Pcm&& pcm) {
   const size_t frames = pcm.samples.size() / pcm.channels;
   if (pcm.channels == 2) {
-    // Already the mixer's layout: sanitised in place rather than copied (a full catalogue of
-    // clips is decoded at start-up).
+    // Already the mixer's layout: sanitised in place rather than copied.
     std::vector<float> out = std::move(pcm.samples);
     for (float& s : out)
       if (!std::isfinite(s)) s = 0;
@@ -247,37 +300,132 @@ std::vector<float> Resample(std::vector<float>&& in, int rate) {
 
 }  // namespace
 
+// A WAV file whose samples are still on disk: what was checked at load, so a file changed
+// since then is noticed rather than misread.
+struct AudioClip::Pending {
+  std::filesystem::path file;
+  uintmax_t size = 0;
+  WavLayout layout;
+};
+
 AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
-    : name_(std::move(name)), data_(std::move(interleavedStereo)) {
-  if (data_.size() % 2) data_.pop_back();
+    : name_(std::move(name)), f32_(std::move(interleavedStereo)) {
+  if (f32_.size() % 2) f32_.pop_back();
+  frames_ = static_cast<int64_t>(f32_.size() / 2);
+}
+
+AudioClip::AudioClip(std::string name, std::vector<int16_t> interleavedStereo)
+    : name_(std::move(name)), format_(ClipFormat::Int16), pcm16_(std::move(interleavedStereo)) {
+  if (pcm16_.size() % 2) pcm16_.pop_back();
+  frames_ = static_cast<int64_t>(pcm16_.size() / 2);
+}
+
+AudioClip::AudioClip(std::string name, int64_t frames, ClipFormat format, std::unique_ptr<Pending> pending)
+    : name_(std::move(name)), frames_(frames), format_(format), resident_(false), pending_(std::move(pending)) {}
+
+AudioClip::~AudioClip() = default;
+
+namespace {
+
+// Converts a validated WAV layout's samples into what a clip stores.
+void StoreWav(const WavLayout& w, const uint8_t* data, std::vector<float>& f32, std::vector<int16_t>& pcm16) {
+  if (KeepsPcm16(w)) {
+    pcm16 = Pcm16Stereo(w, data);
+    return;
+  }
+  f32 = Resample(ToStereo(WavToFloat(w, data)), w.rate);
+}
+
+}  // namespace
+
+void AudioClip::ReadPending() const {
+  resident_ = true;
+  const std::unique_ptr<Pending> p = std::move(pending_);
+  const std::string where = p->file.string();
+  try {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(p->file, ec);
+    if (ec) Fail(where, "cannot open the file any more (" + ec.message() + ")");
+    if (size != p->size)
+      Fail(where, "the file changed since it was loaded (" + std::to_string(size) + " bytes, was " +
+                      std::to_string(p->size) + ")");
+    const WavLayout& w = p->layout;
+    std::ifstream in(p->file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(w.dataOffset));
+    auto readInto = [&](void* dst, size_t n) {
+      if (!in || !in.read(static_cast<char*>(dst), static_cast<std::streamsize>(n))) Fail(where, "cannot read the samples");
+    };
+    if (KeepsPcm16(w) && w.channels == 2 && std::endian::native == std::endian::little) {
+      // The file's frames are the stored layout: read in place.
+      pcm16_.resize(w.frames * 2);
+      readInto(pcm16_.data(), pcm16_.size() * 2);
+    } else {
+      std::vector<uint8_t> bytes(w.dataSize);
+      readInto(bytes.data(), bytes.size());
+      StoreWav(w, bytes.data(), f32_, pcm16_);
+    }
+  } catch (const LoadError& e) {
+    // Called from Play or a seek: the clip plays as silence rather than ending the game.
+    Log::Error(std::string(e.what()) + "; it plays as silence");
+    f32_.clear();
+    pcm16_.clear();
+  }
+}
+
+ClipSamples AudioClip::data() const {
+  if (!resident_) ReadPending();
+  if (format_ == ClipFormat::Int16) return {pcm16_.data(), pcm16_.size()};
+  return {f32_.data(), f32_.size()};
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(std::span<const uint8_t> bytes, const std::string& name,
                                              const std::string& where) {
-  Pcm pcm;
   if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0) {
-    pcm = DecodeWav(bytes, where);
-  } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
-    pcm = DecodeOgg(bytes, where);
-  } else {
-    Fail(where, bytes.empty() ? "empty file" : "not a WAV or Ogg Vorbis file");
+    const WavLayout w = ParseWav(
+        bytes.size(), [&](size_t off, size_t n, uint8_t* dst) { std::memcpy(dst, bytes.data() + off, n); }, where);
+    std::vector<float> f32;
+    std::vector<int16_t> pcm16;
+    StoreWav(w, bytes.data() + w.dataOffset, f32, pcm16);
+    if (KeepsPcm16(w)) return std::make_shared<AudioClip>(name, std::move(pcm16));
+    return std::make_shared<AudioClip>(name, std::move(f32));
   }
-  if (pcm.samples.empty()) Fail(where, "no audio frames");
-  const int rate = pcm.rate;
-  return std::make_shared<AudioClip>(name, Resample(ToStereo(std::move(pcm)), rate));
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+    Pcm pcm = DecodeOgg(bytes, where);
+    if (pcm.samples.empty()) Fail(where, "no audio frames");
+    const int rate = pcm.rate;
+    return std::make_shared<AudioClip>(name, Resample(ToStereo(std::move(pcm)), rate));
+  }
+  Fail(where, bytes.empty() ? "empty file" : "not a WAV or Ogg Vorbis file");
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& file, const std::string& name) {
+  const std::string where = file.string();
   std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) Fail(file.string(), "cannot open the file");
+  if (!in) Fail(where, "cannot open the file");
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail(where, "cannot read the file");
+  auto read = [&](size_t off, size_t n, uint8_t* dst) {
+    in.seekg(static_cast<std::streamoff>(off));
+    if (!in.read(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n))) Fail(where, "cannot read the file");
+  };
+  uint8_t magic[12] = {};
+  if (size >= 12) read(0, 12, magic);
+  if (size >= 12 && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WAVE", 4) == 0) {
+    // Only the headers now: a catalogue loads every clip at start-up and plays a few.
+    auto pending = std::make_unique<Pending>();
+    pending->file = file;
+    pending->size = static_cast<uintmax_t>(size);
+    pending->layout = ParseWav(static_cast<size_t>(size), read, where);
+    const WavLayout& w = pending->layout;
+    const int64_t frames = FramesAt48k(static_cast<int64_t>(w.frames), w.rate);
+    const ClipFormat format = KeepsPcm16(w) ? ClipFormat::Int16 : ClipFormat::Float32;
+    return std::shared_ptr<AudioClip>(new AudioClip(name, frames, format, std::move(pending)));
+  }
   // One read of the known size: copying through stream iterators byte by byte cost more than
   // decoding.
-  const std::streamoff size = in.tellg();
-  if (size < 0) Fail(file.string(), "cannot read the file");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) Fail(file.string(), "cannot read the file");
-  return Decode(bytes, name, file.string());
+  if (size > 0) read(0, bytes.size(), bytes.data());
+  return Decode(bytes, name, where);
 }
 
 std::vector<std::string> AssetLoader<AudioClip>::Extensions() { return {".wav", ".ogg"}; }

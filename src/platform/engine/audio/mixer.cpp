@@ -19,7 +19,8 @@ struct MixerCommand {
   int target = 0;  // voice, or group for GroupSet
   int64_t due = 0;
   double stamp = 0;
-  const float* data = nullptr;
+  const void* data = nullptr;
+  ClipFormat format = ClipFormat::Float32;
   int64_t frames = 0;
   int64_t pos = 0;
   VoiceParams params;
@@ -68,13 +69,20 @@ struct Ramp {
   }
 };
 
-// The hot loop: both channels share the gain, so the interleaved frames are one run of floats.
+// A stored sample as float: 16-bit samples are widened here, in the mixing loop, so a clip
+// costs half the memory traffic of float; x * 2^-15 is exact, so the output is bit for bit
+// what a float copy of the clip gives.
+inline float Sample(float x) { return x; }
+inline float Sample(int16_t x) { return static_cast<float>(x) * kPcm16Scale; }
+
+// The hot loop: both channels share the gain, so the interleaved frames are one run of samples.
 // Fixed-size inner blocks let the compiler use full vector registers at -O2.
-void AddScaled(float* __restrict dst, const float* __restrict src, int count, float g) {
+template <class T>
+void AddScaled(float* __restrict dst, const T* __restrict src, int count, float g) {
   int k = 0;
   for (; k + 16 <= count; k += 16)
-    for (int j = 0; j < 16; ++j) dst[k + j] += g * src[k + j];
-  for (; k < count; ++k) dst[k] += g * src[k];
+    for (int j = 0; j < 16; ++j) dst[k + j] += g * Sample(src[k + j]);
+  for (; k < count; ++k) dst[k] += g * Sample(src[k]);
 }
 
 // Largest magnitude of `count` floats, in lanes so the compiler vectorises it.
@@ -94,7 +102,8 @@ float Peak(const float* x, int count) {
 
 // A playing stream of clip frames with an envelope; voices and fading tails share it.
 struct Stream {
-  const float* data = nullptr;
+  const void* data = nullptr;
+  ClipFormat format = ClipFormat::Float32;
   int64_t frames = 0;
   int64_t pos = 0;
   bool active = false;
@@ -116,11 +125,20 @@ struct Stream {
 
   // Adds n frames into out with a gain going linearly from g0 towards g1 over the chunk.
   void MixInto(float* out, int n, float g0, float g1) {
+    if (format == ClipFormat::Int16) {
+      MixRun(static_cast<const int16_t*>(data), out, n, g0, g1);
+    } else {
+      MixRun(static_cast<const float*>(data), out, n, g0, g1);
+    }
+  }
+
+  template <class T>
+  void MixRun(const T* samples, float* out, int n, float g0, float g1) {
     const float slope = (g1 - g0) / static_cast<float>(n);
     int i = 0;
     while (i < n && active) {
       const int m = static_cast<int>(std::min<int64_t>(n - i, frames - pos));
-      const float* src = data + 2 * pos;
+      const T* src = samples + 2 * pos;
       float* dst = out + 2 * i;
       if (envLeft == 0 && env == 1.f && g0 == g1) {
         AddScaled(dst, src, 2 * m, g0);
@@ -131,8 +149,8 @@ struct Stream {
             if (--envLeft == 0) env = envTarget;
           }
           const float g = (g0 + slope * static_cast<float>(i + k)) * env;
-          dst[2 * k] += g * src[2 * k];
-          dst[2 * k + 1] += g * src[2 * k + 1];
+          dst[2 * k] += g * Sample(src[2 * k]);
+          dst[2 * k + 1] += g * Sample(src[2 * k + 1]);
         }
       }
       pos += m;
@@ -265,6 +283,7 @@ struct Mixer::State {
         voiceEnd = std::max(voiceEnd, c.target + 1);
         CutToTail(c.target);
         v.s.data = c.data;
+        v.s.format = c.format;
         v.s.frames = c.frames;
         v.s.loop = c.params.loop;
         int64_t pos = c.pos + late;
@@ -445,8 +464,12 @@ void Mixer::Start(int voice, int64_t due, double stamp, std::shared_ptr<const Au
   c.target = voice;
   c.due = due;
   c.stamp = stamp;
-  c.data = clip->data();
-  c.frames = clip->samples();
+  // Reads a lazily loaded clip here, on the main thread, never on the audio side. A clip whose
+  // file became unreadable has no samples and plays as silence.
+  const ClipSamples samples = clip->data();
+  c.data = samples.raw();
+  c.format = samples.format();
+  c.frames = static_cast<int64_t>(samples.size() / 2);
   c.pos = std::max<int64_t>(0, pos);
   c.params = params;
   c.resume = resume;
