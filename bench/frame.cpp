@@ -2,6 +2,14 @@
 // 150 images with sprites and 50 labels) over 50 world sprites, on the headless backend at
 // 540 x 1260 pixels. Also the render alone, and a frame whose world sprites all turn a little
 // every frame, as dancing characters do, so none of them is drawn as it was the frame before.
+//
+// Figures (540 x 1260, shared 2-core machine; wall ms per frame, three runs each):
+//   before the span cache and the second raster thread:  BM_Frame 32.7 / 34.2 / 32.6,
+//                                                        BM_FrameMoving 32.6 / 35.0 / 45.4
+//   after:                                               BM_Frame 3.6 / 3.0 / 3.6,
+//                                                        BM_FrameMoving 13.7 / 12.0 / 12.5
+// Instructions per frame under callgrind (both threads, steady state, frames 3 to 6):
+//   before 306.0 M (static) and 306.1 M (moving); after 48.4 M and 203.1 M.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine.h"
