@@ -148,12 +148,12 @@ TEST_F(ScreensTest, MissedDropsReturnTheBeat) {
   for (auto& id : ids)
     if (!Game().gameDataMgr->dictDataBeat.at(id).isLockByAds) free.push_back(id);
   DropBeat(free[0], 3);
-  // A collider that is not a slot, in the middle of the stage above the slots.
+  // A collider that is not a slot, in the gap between two back-row slots.
   auto& wall = tw->Create("NotASlot");
-  wall.transform().localPosition = {-0.65f, 1.6f, 0};
+  wall.transform().localPosition = {-0.62f, 3.0f, 0};
   wall.AddComponent<BoxCollider2D>().size = {0.2f, 0.4f};
-  const Vec3 wallScreen = Game().mainCamera->WorldToScreenPoint({-0.65f, 1.6f, 0});
-  const Vec3 emptyScreen = Game().mainCamera->WorldToScreenPoint({-0.65f, 0.6f, 0});
+  const Vec3 wallScreen = Game().mainCamera->WorldToScreenPoint({-0.62f, 3.0f, 0});
+  const Vec3 emptyScreen = Game().mainCamera->WorldToScreenPoint({-0.62f, 2.2f, 0});
 
   struct Case {
     const char* what;
@@ -162,7 +162,7 @@ TEST_F(ScreensTest, MissedDropsReturnTheBeat) {
   for (const Case& c : {Case{"a filled slot", Over(*Slots()[3])}, Case{"empty space", {emptyScreen.x, emptyScreen.y}},
                         Case{"a collider without a slot", {wallScreen.x, wallScreen.y}}}) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(Physics2D::Raycast({-0.65f, 0.6f}, {1, 0}, 0));
+    ASSERT_FALSE(Physics2D::Raycast({-0.62f, 2.2f}, {1, 0}, 0));
     Drag(BeatButton(free[1]), c.at);
     EXPECT_FALSE(OffShown(free[1]));
     EXPECT_FALSE(GeneralVariables::isDraggingBeat);
