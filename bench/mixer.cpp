@@ -1,5 +1,6 @@
-// 12 looping stereo voices of 48 kHz clips mixed for 60 s of audio: CPU time per second of
-// audio for our mixer called directly, for our mixer and for SDL2_mixer both driven by SDL's
+// 12 looping stereo voices of 48 kHz 16-bit clips (what the game ships) mixed for 60 s of
+// audio: CPU time per second of audio for our mixer called directly (also with the clips as
+// float, how it stored them before), for our mixer and for SDL2_mixer both driven by SDL's
 // disk driver (unpaced, to /dev/null) on SDL's audio thread; and the latency from a play
 // command to its first sample on the SDL device (dummy driver).
 #include <SDL.h>
@@ -49,19 +50,26 @@ double ThreadCpu() {
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-// 12 different stereo tones, quiet enough that the limiter stays idle.
-std::vector<std::vector<float>> Tones(double seconds) {
-  std::vector<std::vector<float>> out;
+// 12 different stereo tones in 16 bits, quiet enough that the limiter stays idle.
+std::vector<std::vector<int16_t>> Tones(double seconds) {
+  std::vector<std::vector<int16_t>> out;
   for (int v = 0; v < kVoices; ++v) {
-    std::vector<float> d(static_cast<size_t>(seconds * kAudioSampleRate) * 2);
+    std::vector<int16_t> d(static_cast<size_t>(seconds * kAudioSampleRate) * 2);
     const double f = 110.0 * (1 + v * 0.25);
     for (size_t i = 0; i < d.size() / 2; ++i) {
-      d[2 * i] = static_cast<float>(0.05 * std::sin(2 * M_PI * f * i / kAudioSampleRate));
-      d[2 * i + 1] = static_cast<float>(0.05 * std::cos(2 * M_PI * f * i / kAudioSampleRate));
+      d[2 * i] = static_cast<int16_t>(std::lround(32767 * 0.05 * std::sin(2 * M_PI * f * i / kAudioSampleRate)));
+      d[2 * i + 1] = static_cast<int16_t>(std::lround(32767 * 0.05 * std::cos(2 * M_PI * f * i / kAudioSampleRate)));
     }
     out.push_back(std::move(d));
   }
   return out;
+}
+
+// The same samples as float, as a 16-bit WAV file loaded for an F32 device holds them.
+std::vector<float> AsFloat(const std::vector<int16_t>& d) {
+  std::vector<float> f(d.size());
+  for (size_t i = 0; i < d.size(); ++i) f[i] = d[i] * kPcm16Scale;
+  return f;
 }
 
 void StartVoices(Mixer& m, const std::vector<std::shared_ptr<const AudioClip>>& clips) {
@@ -141,7 +149,7 @@ double OursDisk(const std::vector<std::shared_ptr<const AudioClip>>& clips, bool
 CallbackMeter* gSdlMixerMeter = nullptr;
 void PostMix(void*, Uint8*, int len) { gSdlMixerMeter->Tick(len / 8); }
 
-double SdlMixerDisk(std::vector<std::vector<float>>& tones) {
+double SdlMixerDisk(std::vector<std::vector<float>>& tones) {  // SDL2_mixer mixes in the device's format
   CallbackMeter meter;
   gSdlMixerMeter = &meter;
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -246,14 +254,24 @@ int main() {
   // Clips of a game loop's length, and long ones that stream from memory rather than cache.
   for (double clipSeconds : {2.5, 10.0}) {
     std::printf("-- clips of %.1f s\n", clipSeconds);
-    auto tones = Tones(clipSeconds);
-    std::vector<std::shared_ptr<const AudioClip>> clips;
-    for (auto& t : tones) clips.push_back(std::make_shared<AudioClip>("tone", t));
+    auto tones16 = Tones(clipSeconds);
+    std::vector<std::vector<float>> tones;
+    std::vector<std::shared_ptr<const AudioClip>> clips, floatClips;
+    for (auto& t : tones16) {
+      tones.push_back(AsFloat(t));
+      clips.push_back(std::make_shared<AudioClip>("tone", t));
+      floatClips.push_back(std::make_shared<AudioClip>("tone", tones.back()));
+    }
+    const double directFloat = Best([&] { return OursDirect(floatClips); });
+    std::printf("ours, Render called directly, float clips: %7.3f ms CPU per s of audio\n", directFloat * 1e3);
     const double direct = Best([&] { return OursDirect(clips); });
     std::printf("ours, Render called directly:     %7.3f ms CPU per s of audio (%.3f%% of one core)\n", direct * 1e3,
                 direct * 100);
     const double driver = Best([&] { return OursDisk(clips, true); });
     std::printf("SDL's disk driver alone (silence): %6.3f ms CPU per s of audio\n", driver * 1e3);
+    const double oursFloat = Best([&] { return OursDisk(floatClips); });
+    std::printf("ours, on SDL's disk driver, float clips: %7.3f ms CPU per s of audio; mixing %.3f ms\n",
+                oursFloat * 1e3, (oursFloat - driver) * 1e3);
     const double ours = Best([&] { return OursDisk(clips); });
     std::printf("ours, on SDL's disk driver:       %7.3f ms CPU per s of audio (%.3f%% of one core); mixing %.3f ms\n",
                 ours * 1e3, ours * 100, (ours - driver) * 1e3);
@@ -264,6 +282,9 @@ int main() {
     if (ours > driver && theirs > driver)
       std::printf("ratio SDL2_mixer / ours: %.2f with the driver, %.2f for the mixing alone\n", theirs / ours,
                   (theirs - driver) / (ours - driver));
+    if (oursFloat > driver && theirs > driver)
+      std::printf("ratio SDL2_mixer / ours with float clips: %.2f with the driver, %.2f for the mixing alone\n",
+                  theirs / oursFloat, (theirs - driver) / (oursFloat - driver));
 #else
     std::printf("SDL2_mixer: not installed (libsdl2-mixer-dev); comparison skipped\n");
 #endif
