@@ -3,6 +3,12 @@
 // float, how it stored them before), for our mixer and for SDL2_mixer both driven by SDL's
 // disk driver (unpaced, to /dev/null) on SDL's audio thread; and the latency from a play
 // command to its first sample on the SDL device (dummy driver).
+//
+// Figures (2 shared cores, three runs each; mixing = ours or theirs minus the driver alone):
+//   float clips:   SDL2_mixer / ours 1.7-3.3 with the driver, 2.0-4.7 for the mixing alone;
+//                  Render direct 0.28-0.34 ms (2.5 s clips), 0.58-0.83 ms (10 s clips)
+//   int16 clips:   SDL2_mixer / ours 2.3-3.1 with the driver, 2.7-4.3 for the mixing alone
+//                  (9 of 12 at 3 or more); Render direct 0.29-0.31 ms (2.5 s), 0.30-0.65 ms (10 s)
 #include <SDL.h>
 #include <time.h>
 

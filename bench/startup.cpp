@@ -2,6 +2,10 @@
 // screen, and the resident memory once gameplay runs with every slot filled. The stepped clock
 // never sleeps, so the designed waits (the loading scene's 0.6 s, the start-up gate's 0.5 s)
 // cost only the frames stepped through them; their count is printed beside the figure.
+//
+// Figures (2 shared cores, three runs): clips decoded to float at load: 213 ms to home,
+// 132 MB with a full stage. 16-bit clips kept as int16 and WAV samples read on first use:
+// 108-141 ms to home, 74.1 MB with 7 of 7 slots filled.
 #include <time.h>
 #include <unistd.h>
 
