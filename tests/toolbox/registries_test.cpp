@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render2d.h"
+#include "platform/resources.h"
 #include "resources/MaterialMgr.h"
 #include "resources/PrefabsMgr.h"
 #include "resources/SpriteMgr.h"
@@ -21,6 +22,8 @@ class RegistriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Log::SetQuiet(true);
+    // The shipped templates carry engine components (colliders, sprite renderers).
+    platform::RegisterEngineComponents();
     char pattern[] = "/tmp/lc-registry-XXXXXX";
     root_ = mkdtemp(pattern);
     platform::Resources::SetRoot(root_);
