@@ -149,6 +149,9 @@ int RunWindow(const SessionOptions& options) {
   platform::sdl::WindowOptions window;
   window.title = "LoopCrew";
   window.screenshot = options.screenshot;
+  // $LOOPCREW_POINTER_LOG=1: one log line per delivered pointer event, naming the object it
+  // landed on; the end-to-end window check reads them.
+  if (const char* log = std::getenv("LOOPCREW_POINTER_LOG")) window.logPointerEvents = std::string(log) == "1";
   return platform::sdl::RunWindow(engine, window);
 }
 
