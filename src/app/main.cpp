@@ -11,6 +11,8 @@
 int main(int argc, char** argv) {
   CLI::App cli{"LoopCrew: drag beat characters onto the stage and play them in time"};
   cli.require_subcommand(0, 1);
+  // --data-dir and --assets may also follow the sub-command (loopcrew play --data-dir DIR).
+  cli.fallthrough();
 
   loopcrew_app::SessionOptions options;
   cli.add_option("--data-dir", options.dataDir, "Folder of the player's data (settings, logs)");
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
   play->add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
   play->add_option("--frame-times", options.frameTimes, "fps:N or jitter:MIN-MAX[,stall:MS/EVERY][,seed:N]");
   play->add_option("--voice-log", options.voiceLog, "Write one JSON line per voice command performed");
-  play->add_option("--seconds", options.seconds, "Wall-clock seconds to run when no script is given");
+  play->add_option("--seconds", options.seconds, "Wall-clock seconds to run on after the last action (or in all, without a script)");
 
   auto* tables = cli.add_subcommand("tables", "Read authored tables with the game's own reader");
   tables->require_subcommand(1);
