@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/prefs_store.h"
 #include "platform/render2d.h"
+#include "platform/skeleton.h"
 #include "platform/resources.h"
 #include "support/test_world.h"
 
@@ -82,6 +83,25 @@ TEST(HostileInput, MalformedOversizedAndDeepTemplatesAreLoadErrorsNamingTheFile)
   }
   // The loader still works afterwards.
   EXPECT_NO_THROW((void)platform::Prefab::FromJson(R"({"name": "fine"})", "Good/t"));
+}
+
+TEST(HostileInput, SkeletonNumbersBeyondTheirTypeAreLoadErrorsNamingTheFile) {
+  auto skeleton = [](const std::string& eventInt, const std::string& x) {
+    return R"({"bones": [{"name": "root", "x": )" + x + R"(}], "events": {"beat": {"int": )" + eventInt +
+           R"(}}, "animations": {"Play": {"events": [{"time": 0, "name": "beat"}]}}})";
+  };
+  EXPECT_NO_THROW((void)platform::SkeletonData::Parse(skeleton("7", "0.5"), "Characters/x/skeleton.json", nullptr));
+  // Casting these to int or float was undefined; the first came from the fuzzer.
+  for (const auto& [eventInt, x] : {std::pair{"1e20", "0"}, std::pair{"-3e9", "0"}, std::pair{"1", "1e300"}}) {
+    SCOPED_TRACE(std::string(eventInt) + " " + x);
+    try {
+      (void)platform::SkeletonData::Parse(skeleton(eventInt, x), "Characters/x/skeleton.json", nullptr);
+      ADD_FAILURE() << "loaded without an error";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("Characters/x/skeleton.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("range"), std::string::npos) << e.what();
+    }
+  }
 }
 
 // ---- Clips

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -25,7 +26,17 @@ float Number(const json& j, const char* key, float fallback, const std::string& 
   if (!it->is_number()) Fail(file, where, std::string("\"") + key + "\" is not a number");
   const double d = it->get<double>();
   if (!std::isfinite(d)) Fail(file, where, std::string("\"") + key + "\" is not finite");
+  if (std::fabs(d) > std::numeric_limits<float>::max()) Fail(file, where, std::string("\"") + key + "\" is out of range");
   return static_cast<float>(d);
+}
+
+// A number read into an int (a fraction is cut, as before); out of range is an error, since the
+// cast of such a value is undefined.
+int IntNumber(const json& j, const char* key, int fallback, const std::string& file, const std::string& where) {
+  const double d = Number(j, key, static_cast<float>(fallback), file, where);
+  if (!(d > std::numeric_limits<int>::min() - 1.0 && d < std::numeric_limits<int>::max() + 1.0))
+    Fail(file, where, std::string("\"") + key + "\" is out of the integer range");
+  return static_cast<int>(d);
 }
 
 Color ParseColor(const json& v, const std::string& file, const std::string& where) {
@@ -259,7 +270,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view text, std::st
       e.name = it.key();
       const std::string at = "event \"" + e.name + "\"";
       if (!it->is_object()) Fail(file, at, "is not an object");
-      e.intValue = static_cast<int>(Number(*it, "int", 0, file, at));
+      e.intValue = IntNumber(*it, "int", 0, file, at);
       e.floatValue = Number(*it, "float", 0, file, at);
       e.stringValue = Str(*it, "string", file, at, false);
       data->events.push_back(e);
@@ -374,7 +385,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view text, std::st
           auto decl = std::find_if(data->events.begin(), data->events.end(), [&](const SkeletonEvent& e) { return e.name == name; });
           if (decl == data->events.end()) Fail(file, ew, "unknown event \"" + name + "\"");
           key.event = *decl;
-          key.event.intValue = static_cast<int>(Number(k, "int", static_cast<float>(decl->intValue), file, ew));
+          key.event.intValue = IntNumber(k, "int", decl->intValue, file, ew);
           key.event.floatValue = Number(k, "float", decl->floatValue, file, ew);
           if (k.contains("string")) key.event.stringValue = Str(k, "string", file, ew, false);
           anim.events.push_back(std::move(key));
