@@ -13,8 +13,9 @@ build: bootstrap
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Exit status 2 is the program's own one-line report (no display); make adds nothing to it.
 run: build
-	@$(BUILD)/loopcrew $(ARGS)
+	@$(BUILD)/loopcrew $(ARGS) || [ $$? -eq 2 ]
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
