@@ -13,10 +13,7 @@
 #include "services/AnalyticsLogMgr.h"
 #include "services/RemoteConfigMgr.h"
 
-#if __has_include("ui/PopupMgr.h")
 #include "ui/PopupMgr.h"
-#define LC_HAVE_POPUPS 1
-#endif
 
 using platform::ads::AdInfo;
 using platform::ads::ErrorInfo;
@@ -263,12 +260,10 @@ void Applovin::ShowRewardvideo(AdditionAdsType p, std::function<void()> callback
   callbackRewardvideoDone = std::move(callbackrewardDone);
   const std::string id = GetIdAds(AdsType::RewardVideo, p);
   if (!Sdk().IsRewardedAdReady(id)) {
-#ifdef LC_HAVE_POPUPS
     if (GameMgr::instance && GameMgr::instance->popupMgr) {
       GameMgr::instance->popupMgr->ShowPopupText("Video Not Available!", CanvasType::CanvasPopupGeneral);
       return;
     }
-#endif
     // Without the popup manager the toast's text goes to the log instead.
     platform::Log::Info("Video Not Available!");
     return;

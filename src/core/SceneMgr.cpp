@@ -15,10 +15,7 @@
 #include "ui/PopupMgr.h"
 #include "ui/screens/ScreenCommon.h"
 
-#if __has_include("ads/AdsMgr.h")
 #include "ads/AdsMgr.h"
-#define LC_HAVE_ADS 1
-#endif
 
 namespace VantorFramework {
 
@@ -71,9 +68,7 @@ void SceneMgr::LoadGameplay() {
   Need(gameMgr->gameEvents, "the event hub").onEnterGame.Raise();
   Need(gameMgr->gameplayMgr.get(), "the gameplay stage (GameMgr.gameplayMgr)").StartGame();
   Need(gameMgr->audioMgr, "the audio manager").StopSound(SoundID::BackgroundMusicHome);
-#ifdef LC_HAVE_ADS
   if (gameMgr->adsMgr) gameMgr->adsMgr->RequestCollapAndShowBannerMax();
-#endif
   TimeMgr::timeEnterGameplay = platform::Time::time();
   platform::Log::Info("SceneMgr: gameplay, mode " + std::to_string(static_cast<int>(GeneralVariables::modeSelected) + 1));
 }

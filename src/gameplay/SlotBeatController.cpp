@@ -21,18 +21,9 @@
 #include "resources/SimplePool.h"
 #include "util/UltilsFuntion.h"
 
-#if __has_include("ads/AdsMgr.h")
 #include "ads/AdsMgr.h"
-#define LC_HAVE_ADS 1
-#endif
-#if __has_include("services/RemoteConfigMgr.h")
 #include "services/RemoteConfigMgr.h"
-#define LC_HAVE_REMOTE_CONFIG 1
-#endif
-#if __has_include("ui/UIGameplay.h")
 #include "ui/UIGameplay.h"
-#define LC_HAVE_UI_GAMEPLAY 1
-#endif
 
 using VantorFramework::GameMgr;
 using VantorFramework::GeneralVariables;
@@ -75,17 +66,13 @@ platform::Vec2 FirstTouchPosition(const platform::PointerEventData& data) {
 }
 
 void HideMenuOption() {
-#ifdef LC_HAVE_UI_GAMEPLAY
   if (Game() && Game()->uiMgr)
     if (auto* ui = Game()->uiMgr->uiGameplay.get()) ui->HideMenuOption();
-#endif
 }
 
 void ShowMenuOption() {
-#ifdef LC_HAVE_UI_GAMEPLAY
   if (Game() && Game()->uiMgr)
     if (auto* ui = Game()->uiMgr->uiGameplay.get()) ui->ShowMenuOption();
-#endif
 }
 
 }  // namespace
@@ -167,17 +154,13 @@ void SlotBeatController::PaceInterstitialOnAdd() {
   }
   bool isShow = kDefaultShowInterDragItem;
   float delay = kDefaultDelayShowInterDragItem;
-#ifdef LC_HAVE_REMOTE_CONFIG
   if (game->remoteConfigMgr) {
     isShow = game->remoteConfigMgr->GetValueRemoteConfig<bool>(VantorFramework::FirebaseRemoteKey::IsShowInterDragItem);
     delay = game->remoteConfigMgr->GetValueRemoteConfig<float>(VantorFramework::FirebaseRemoteKey::DelayShowInterDragItem);
   }
-#endif
   if (isShow && delay < now - VantorFramework::TimeMgr::lastTimeShowInterDragItem) {
     VantorFramework::TimeMgr::lastTimeShowInterDragItem = now;
-#ifdef LC_HAVE_ADS
     if (game->adsMgr) game->adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::Interstitial, AdditionAdsType::General, {});
-#endif
   }
 }
 

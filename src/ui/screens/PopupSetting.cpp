@@ -10,10 +10,7 @@
 #include "ui/screens/ScreenCommon.h"
 #include "util/TransformExtension.h"
 
-#if __has_include("ads/AdsMgr.h")
 #include "ads/AdsMgr.h"
-#define LC_HAVE_ADS 1
-#endif
 
 using VantorFramework::PrefsMgr;
 
@@ -59,9 +56,7 @@ void PopupSetting::SetUIEvents() {
     auto& gm = screens::Game();
     gm.sceneMgr->LoadSceneHome();
     VantorFramework::SimplePool::Despawn(gameObject());
-#ifdef LC_HAVE_ADS
     if (gm.adsMgr) gm.adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::Interstitial, AdditionAdsType::General, {});
-#endif
   });
 }
 

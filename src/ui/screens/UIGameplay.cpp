@@ -21,14 +21,8 @@
 #include "util/TransformExtension.h"
 #include "util/UltilsFuntion.h"
 
-#if __has_include("ads/AdsMgr.h")
 #include "ads/AdsMgr.h"
-#define LC_HAVE_ADS 1
-#endif
-#if __has_include("services/RemoteConfigMgr.h")
 #include "services/RemoteConfigMgr.h"
-#define LC_HAVE_REMOTE_CONFIG 1
-#endif
 
 using VantorFramework::GameMgr;
 using VantorFramework::GeneralVariables;
@@ -44,10 +38,8 @@ const platform::Camera* MainCamera() {
 }
 
 void ShowInterstitial() {
-#ifdef LC_HAVE_ADS
   if (auto* gm = GameMgr::instance; gm && gm->adsMgr)
     gm->adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::Interstitial, AdditionAdsType::General, {});
-#endif
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& id) {
@@ -173,7 +165,6 @@ void UIGameplay::LoadBeatsLock() {
     if (it == beats.end()) throw std::runtime_error("UIGameplay: beat \"" + id + "\" is not in the catalogue");
     if (it->second.isLockByAds) beatsLock.push_back(id);
   }
-#ifdef LC_HAVE_REMOTE_CONFIG
   using VantorFramework::FirebaseRemoteKey;
   if (auto* remote = screens::Game().remoteConfigMgr) {
     if (remote->GetValueRemoteConfig<bool>(FirebaseRemoteKey::IsUnlockAllItem) &&
@@ -181,7 +172,6 @@ void UIGameplay::LoadBeatsLock() {
             platform::Application::version())
       beatsLock.clear();
   }
-#endif
 }
 
 void UIGameplay::SetUiBeat() {
@@ -313,7 +303,6 @@ void UIGameplay::OnPointerClickBeat(const std::string& idBeat) {
   if (!Contains(beatsLock, idBeat) || GeneralVariables::isDraggingBeat) return;
   screens::SetActive(OffOf(idBeat), false);
   screens::SetActive(AdsOf(idBeat), true);
-#ifdef LC_HAVE_ADS
   auto* gm = GameMgr::instance;
   if (!gm || !gm->adsMgr) return;
   platform::ComponentRef<UIGameplay> self(this);
@@ -326,7 +315,6 @@ void UIGameplay::OnPointerClickBeat(const std::string& idBeat) {
     std::erase(ui->beatsLock, idBeat);
     platform::Log::Info("UIGameplay: beat \"" + idBeat + "\" unlocked for this visit");
   });
-#endif
 }
 
 void UIGameplay::ShowMenuOption() {
