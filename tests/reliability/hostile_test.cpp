@@ -187,6 +187,17 @@ TEST(HostileInput, AnOggStreamWhoseCommentCountCannotFitIsALoadError) {
   EXPECT_GT(platform::AudioClip::Decode(OggWithCommentCount(0), "x", "Beats/tone.ogg")->samples(), 0);
   // 0x20000000 pointers overflow the decoder's size arithmetic: its allocation failed and its
   // clean-up walked the null list.
+  // Cut inside the comment header, after a first comment said to be two gigabytes long: the
+  // decoder once read that many bytes of nothing.
+  {
+    auto cut = OggWithCommentCount(1);
+    const size_t second = 27 + cut[26] + cut[27];
+    const size_t packet = second + 27 + cut[second + 26];
+    const uint32_t vendor = cut[packet + 7] | cut[packet + 8] << 8 | cut[packet + 9] << 16 | uint32_t(cut[packet + 10]) << 24;
+    Put32(cut, packet + 15 + vendor, 0x7fffffff);
+    cut.resize(packet + 19 + vendor);
+    EXPECT_THROW((void)platform::AudioClip::Decode(cut, "x", "Beats/cut.ogg"), LoadError);
+  }
   for (uint32_t count : {0x20000000u, 0xffffffffu, 1000u}) {
     SCOPED_TRACE(count);
     try {

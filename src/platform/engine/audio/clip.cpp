@@ -181,8 +181,8 @@ bool CommentsFit(const std::vector<uint8_t>& p) {
 }
 
 // The decoder trusts the comment header's lengths: a count that cannot fit makes an allocation
-// fail, and its clean-up then walks the missing list. So the header is checked first; a stream
-// cut before it is left to the decoder to report.
+// fail, and its clean-up then walks the missing list; a length beyond a cut stream has it read
+// that many bytes of nothing. So the header is checked first, as far as the stream has it.
 bool CommentHeaderFits(std::span<const uint8_t> b) {
   std::vector<uint8_t> packet;
   int packets = 0;
@@ -190,17 +190,17 @@ bool CommentHeaderFits(std::span<const uint8_t> b) {
   while (page + 27 <= b.size() && std::memcmp(b.data() + page, "OggS", 4) == 0) {
     const size_t segments = b[page + 26];
     size_t body = page + 27 + segments;
-    if (body > b.size()) return true;
+    if (body > b.size()) break;
     for (size_t s = 0; s < segments; ++s) {
-      const size_t len = b[page + 27 + s];
-      if (len > b.size() - body) return true;
+      const size_t len = std::min<size_t>(b[page + 27 + s], b.size() - body);
       if (packets == 1) packet.insert(packet.end(), b.begin() + static_cast<ptrdiff_t>(body), b.begin() + static_cast<ptrdiff_t>(body + len));
       body += len;
       if (len < 255 && ++packets == 2) return CommentsFit(packet);
     }
     page = body;
   }
-  return true;
+  // Cut (or broken) inside the comment header: what is there must hold its lengths.
+  return packets != 1 || CommentsFit(packet);
 }
 
 Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
