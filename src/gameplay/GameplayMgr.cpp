@@ -123,6 +123,7 @@ void GameplayMgr::LoopBeatHandle(int cycle) {
   GeneralVariables::timeBeatPlaying = 0;
   // Inside a restart this is the restart's due time, where the new loop's grid begins too.
   const double mark = platform::Tweens::StampTime();
+  timeBeatPlayingAt = mark;
   if (!dictTweenBeatLoop.contains(cycle)) {
     auto* game = GameMgr::instance;
     if (!game || !game->gameDataMgr) throw std::runtime_error("GameplayMgr.LoopBeatHandle: the catalogue is not built yet");
@@ -130,7 +131,10 @@ void GameplayMgr::LoopBeatHandle(int cycle) {
     if (!(period > 0)) throw std::runtime_error("GameplayMgr.LoopBeatHandle: the loop period must be positive, got " + std::to_string(period));
     auto loop = platform::Tweens::DelayedCall(period, [this, cycle] { LoopBeatHandle(cycle); })
                     .SetLoops(-1)
-                    .OnUpdate([mark] { GeneralVariables::timeBeatPlaying = static_cast<float>(platform::Time::timeAsDouble() - mark); })
+                    .OnUpdate([mark] {
+                      timeBeatPlayingAt = platform::Time::timeAsDouble();
+                      GeneralVariables::timeBeatPlaying = static_cast<float>(timeBeatPlayingAt - mark);
+                    })
                     .SetTarget(this);
     dictTweenBeatLoop[cycle] = loop;
   }

@@ -28,6 +28,9 @@ class GameplayMgr : public platform::Component {
   platform::ObjectId goBackground{};
   /// At most one running loop per cycle value.
   std::map<int, platform::Tween> dictTweenBeatLoop;
+  /// Game time the phase in GeneralVariables::timeBeatPlaying refers to (it is written at a
+  /// restart and in the loops' updates, so input handled earlier in a frame sees last frame's).
+  inline static double timeBeatPlayingAt = 0;
 
   void OnCreate() override;
   void OnFirstFrame() override;

@@ -11,6 +11,7 @@
 #include "core/UIMgr.h"
 #include "data/GameDataMgr.h"
 #include "gameplay/GameplayMgr.h"
+#include "platform/tween.h"
 #include "gameplay/SlotConfig.h"
 #include "platform/animator.h"
 #include "platform/frame.h"
@@ -170,7 +171,11 @@ void SlotBeatController::PlayMatchingOrchestra() {
   GameMgr* game = Game();
   if (!anim || !src || frequenceSounds.empty() || !game || !game->gameDataMgr) return;
   const int n = static_cast<int>(frequenceSounds.size());
-  const float t = GeneralVariables::timeBeatPlaying;
+  // A join started before this frame's loop update (a tap, an unmute) brings the published
+  // phase forward to the moment its sound is stamped with, so it lands on the grid.
+  float t = GeneralVariables::timeBeatPlaying;
+  if (auto* gameplay = game->gameplayMgr.get(); gameplay && !gameplay->dictTweenBeatLoop.empty())
+    t += static_cast<float>(platform::Tweens::StampTime() - GameplayMgr::timeBeatPlayingAt);
   const float L = game->gameDataMgr->GetCurrentTimeLoop();
   const int c = cycleLoop;
 

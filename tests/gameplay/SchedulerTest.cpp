@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "StageFixture.h"
 #include "core/TimeMgr.h"
@@ -173,6 +175,35 @@ TEST_F(SchedulerTest, AMutedSlotIsSkippedAtRestartsAndRejoinsAtTheCurrentPhase) 
   EXPECT_LE(std::abs(Origin(s1[1]) - FrameOf(t0 + 4.0)), 1) << "back in phase";
   EXPECT_EQ(s1[2].e.frame, FrameOf(t0 + 6.0));
   EXPECT_EQ(StartsOf(0).size(), 4u) << "the other slot went on: t0, +2, +4, +6";
+}
+
+namespace {
+/// Runs an action once from its OnUpdate: inside a frame, before the loops' updates, where a
+/// tap on the option menu lands too.
+class RunInUpdate : public platform::Component {
+ public:
+  std::function<void()> action;
+  void OnUpdate() override {
+    if (auto a = std::exchange(action, nullptr)) a();
+  }
+};
+}  // namespace
+
+TEST_F(SchedulerTest, AnUnmuteHandledBeforeTheLoopsUpdateStillLandsOnTheGrid) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  Drop(1, "beat_02");
+  RunTo(t0 + 0.7, kOddFrame);
+  Events().onPauseBeat.Raise(&Slot(1));
+  RunTo(t0 + 5.1, kOddFrame);
+  auto& runner = tw->Create("Runner").AddComponent<RunInUpdate>();
+  runner.action = [this] { Events().onResumeBeat.Raise(&Slot(1)); };
+  RunTo(t0 + 5.5, kOddFrame);
+  ASSERT_FALSE(Slot(1).IsPausing());
+  const auto s1 = StartsOf(1);
+  ASSERT_EQ(s1.size(), 2u);
+  EXPECT_LE(std::abs(Origin(s1[1]) - FrameOf(t0 + 4.0)), 1) << "the rejoin keeps the grid, not last frame's phase";
 }
 
 TEST_F(SchedulerTest, UnmutingTheOthersResumesEveryOtherSlotAlsoThoseMutedOneByOne) {
