@@ -1,34 +1,12 @@
 """Checks an end-to-end run: each screen in its screenshot, sound after each drop and the
 removed slot silent after the removal, from SDL's disk recording and the voice log."""
-import json, struct, sys, zlib
+import json, struct, sys
 from pathlib import Path
 
 out = Path(sys.argv[1])
 fail = []
 
-def png(path):
-    data = path.read_bytes()
-    pos, chunks = 8, {}
-    idat = b""
-    while pos < len(data):
-        n = struct.unpack(">I", data[pos:pos + 4])[0]; kind = data[pos + 4:pos + 8]; body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR": w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-        if kind == b"IDAT": idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat); bpp = 4 if ctype == 6 else 3; stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]; line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0; b = prev[x]; c = prev[x - bpp] if x >= bpp else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line)); prev = line
-    return w, h, bpp, rows
+from png_read import png
 
 def mean(shot, x0, y0, x1, y1):
     """Mean colour of a box given in fractions of the frame, from the top-left."""
