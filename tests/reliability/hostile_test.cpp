@@ -210,6 +210,20 @@ TEST(HostileInput, AnOggStreamWhoseCommentCountCannotFitIsALoadError) {
   }
 }
 
+TEST(HostileInput, AnOggSetupHeaderClaimingAHugeCodebookIsRefusedWithinBoundedMemory) {
+  // Found by the fuzzer: a codebook of millions of entries had the decoder allocate ~10 MB per
+  // book and leak its scratch copy when the header turned out bad.
+  std::ifstream in(fs::path(__FILE__).parent_path() / "fixtures/vorbis_huge_codebook.ogg", std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(b.empty());
+  try {
+    (void)platform::AudioClip::Decode(b, "x", "Beats/huge.ogg");
+    ADD_FAILURE() << "decoded without an error";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Beats/huge.ogg"), std::string::npos) << e.what();
+  }
+}
+
 // ---- Images
 
 TEST(HostileInput, ImagesWhoseHeadersClaimHugeSizesAreRefusedBeforeDecoding) {

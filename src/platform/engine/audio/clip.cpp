@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -205,8 +206,14 @@ bool CommentHeaderFits(std::span<const uint8_t> b) {
 
 Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
   if (!CommentHeaderFits(b)) Fail(where, "damaged Vorbis comment header (a length beyond the packet)");
+  // The decoder sizes its tables from the setup header; a bounded arena keeps a header that
+  // claims millions of codebook entries from exhausting memory (and its error paths from leaking).
+  constexpr int kDecoderMemory = 4 << 20;
+  std::unique_ptr<char[]> arena(new char[kDecoderMemory]);
+  const stb_vorbis_alloc alloc{arena.get(), kDecoderMemory};
   int error = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, nullptr);
+  stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, &alloc);
+  if (!v && error == VORBIS_outofmem) Fail(where, "Vorbis setup needs more than 4 MiB of decoder memory");
   if (!v) Fail(where, "not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");
   const stb_vorbis_info info = stb_vorbis_get_info(v);
   Pcm pcm;
