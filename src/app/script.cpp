@@ -38,6 +38,9 @@ std::vector<std::string_view> Words(std::string_view s) {
   return out;
 }
 
+// A frame longer than a minute is no test of anything but float precision.
+constexpr double kLongestFrameMs = 60000;
+
 bool ToDouble(std::string_view w, double& out) {
   auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
   return ec == std::errc() && p == w.data() + w.size() && std::isfinite(out);
@@ -136,16 +139,17 @@ FrameProfile FrameProfile::Parse(std::string_view text) {
   auto range = value(parts[0], "jitter:");
   auto dash = range.find('-');
   if (dash == std::string_view::npos || !ToDouble(range.substr(0, dash), p.minMs_) ||
-      !ToDouble(range.substr(dash + 1), p.maxMs_) || p.minMs_ <= 0 || p.maxMs_ < p.minMs_)
-    throw fail("jitter needs MIN-MAX milliseconds with 0 < MIN <= MAX");
+      !ToDouble(range.substr(dash + 1), p.maxMs_) || p.minMs_ <= 0 || p.maxMs_ < p.minMs_ || p.maxMs_ > kLongestFrameMs)
+    throw fail("jitter needs MIN-MAX milliseconds with 0 < MIN <= MAX <= 60000");
   p.fixed_ = false;
   for (size_t i = 1; i < parts.size(); ++i) {
     if (parts[i].starts_with("stall:")) {
       auto s = value(parts[i], "stall:");
       auto slash = s.find('/');
       if (slash == std::string_view::npos || !ToDouble(s.substr(0, slash), p.stallMs_) ||
-          !ToDouble(s.substr(slash + 1), p.stallEvery_) || p.stallMs_ <= 0 || p.stallEvery_ <= 0)
-        throw fail("stall needs MS/EVERY, both positive");
+          !ToDouble(s.substr(slash + 1), p.stallEvery_) || p.stallMs_ <= 0 || p.stallEvery_ <= 0 ||
+          p.stallMs_ > kLongestFrameMs)
+        throw fail("stall needs MS/EVERY, both positive, MS at most 60000");
       p.nextStall_ = p.stallEvery_;
     } else if (parts[i].starts_with("seed:")) {
       int seed = 0;
