@@ -68,6 +68,12 @@ class ServerMgrTest : public ::testing::Test {
     server_.Get("/notimage.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("this is not a picture", "image/png");
     });
+    // A TGA header claiming 60000x60000 pixels: refused before anything is decoded.
+    server_.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
+      std::string tga(22, '\0');
+      tga[2] = 2, tga[12] = '\x60', tga[13] = '\xea', tga[14] = '\x60', tga[15] = '\xea', tga[16] = 32;
+      res.set_content(tga, "image/png");
+    });
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
       released_.wait(lock, [this] { return release_; });
@@ -177,6 +183,7 @@ TEST_F(ServerMgrTest, ImageDownloadDecodesAndAnUndecodableBodyIsAnError) {
   const std::vector<Case> cases = {
       {"/image.png", HttpRequestCallback::Success, platform::HttpResult::Success},
       {"/notimage.png", HttpRequestCallback::Error, platform::HttpResult::DataProcessingError},
+      {"/huge.png", HttpRequestCallback::Error, platform::HttpResult::DataProcessingError},
       {"/missing", HttpRequestCallback::Error, platform::HttpResult::ProtocolError},
   };
   ServerMgr mgr(nullptr, host_);

@@ -246,6 +246,9 @@ TEST(HostileInput, ImagesWhoseHeadersClaimHugeSizesAreRefusedBeforeDecoding) {
       EXPECT_NE(std::string(e.what()).find("pixels a side"), std::string::npos) << e.what();
     }
   }
+  // Found by the fuzzer: a PPM header whose size reads as zero came back as an empty image.
+  const std::vector<uint8_t> empty = {0x50, 0x36, 0xdd, 0xfd, 0x5b, 0x8b, 0xe3, 0x4e, 0xb3, 0x3d, 0x68};
+  EXPECT_THROW((void)platform::Texture2D::Decode(empty, "Sprites/empty"), LoadError);
   std::vector<uint8_t> small = tga(2, 1);
   small.resize(18 + 8, 0x80);
   EXPECT_EQ(platform::Texture2D::Decode(small, "Sprites/honest")->width(), 2);

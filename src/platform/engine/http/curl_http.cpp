@@ -2,7 +2,6 @@
 // advanced without blocking once per frame (an engine system at the input step, before the
 // routines that poll) and whenever a request is polled.
 #include <curl/curl.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/http.h"
+#include "platform/render2d.h"
 
 namespace platform {
 
@@ -153,19 +153,17 @@ void HttpRequestCallbacks::Finish(HttpRequest& request, CURLcode code) {
     request.result_ = HttpResult::ProtocolError;
     request.error_ = "HTTP status " + std::to_string(request.responseCode_);
   } else if (request.kind_ == HttpRequest::Kind::GetImage) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(request.body_.data(), static_cast<int>(request.body_.size()), &w, &h, &channels, 4);
-    if (!pixels) {
-      request.result_ = HttpResult::DataProcessingError;
-      request.error_ = std::string("the body is not a decodable image: ") + stbi_failure_reason();
-    } else {
+    // The same checked decoder as every texture: a size refused before decoding, no empty image.
+    try {
+      const auto texture = Texture2D::Decode(request.body_, "the body");
       request.image_ = std::make_unique<HttpImage>();
-      request.image_->width = w;
-      request.image_->height = h;
-      request.image_->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-      stbi_image_free(pixels);
+      request.image_->width = texture->width();
+      request.image_->height = texture->height();
+      request.image_->rgba = texture->data();
       request.result_ = HttpResult::Success;
+    } catch (const LoadError& e) {
+      request.result_ = HttpResult::DataProcessingError;
+      request.error_ = e.what();
     }
   } else {
     request.result_ = HttpResult::Success;

@@ -97,6 +97,11 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
   if (bytes.empty() || TooLarge(bytes, w, h)) return false;
   uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (!data) return false;
+  // The decoder hands back a buffer for a header that says zero pixels; it is no image.
+  if (w <= 0 || h <= 0) {
+    stbi_image_free(data);
+    return false;
+  }
   width_ = w;
   height_ = h;
   pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
@@ -113,6 +118,7 @@ std::shared_ptr<Texture2D> Texture2D::Decode(const std::vector<uint8_t>& bytes, 
       throw LoadError(std::string(what) + ": a " + std::to_string(w) + "x" + std::to_string(h) + " image, more than " +
                       std::to_string(kMaxImageSide) + " pixels a side");
     const char* why = bytes.empty() ? "empty" : stbi_failure_reason();
+    if (!why) why = "no pixels";
     throw LoadError(std::string(what) + ": not a readable image (" + (why ? why : "unknown") + ")");
   }
   return tex;
