@@ -149,6 +149,17 @@ TEST(HostileInput, ClipsWithLyingHeadersAreLoadErrorsNamingTheFile) {
       {"extensible with a short fmt", [](auto& b) { Put16(b, 20, 0xFFFE); }, "extensible"},
       {"RIFF with no data", [](auto& b) { b.resize(36); }, "no data chunk"},
       {"Ogg capture pattern and nothing else", [](auto& b) { b.assign({'O', 'g', 'g', 'S', 0, 2}); }, "Ogg Vorbis"},
+      // Honest, but decoded whole and resampled it would need gigabytes.
+      {"an hour at 1 kHz",
+       [](auto& b) {
+         const uint32_t frames = 3600 * 1000;
+         b.resize(44 + size_t{frames} * 4);
+         Put32(b, 4, static_cast<uint32_t>(b.size() - 8));
+         Put32(b, 24, 1000);
+         Put32(b, 28, 4000);
+         Put32(b, 40, frames * 4);
+       },
+       "longer than the 600 s"},
   };
   for (const auto& lie : lies) {
     SCOPED_TRACE(lie.name);
@@ -207,6 +218,21 @@ TEST(HostileInput, AnOggStreamWhoseCommentCountCannotFitIsALoadError) {
       EXPECT_NE(std::string(e.what()).find("Beats/liar.ogg"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("comment header"), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(HostileInput, AnOggStreamClaimingAGigahertzRateIsRefused) {
+  // Found by the fuzzer: resampling from such a rate tabulated a filter of gigabytes.
+  auto b = OggWithCommentCount(0);
+  ASSERT_FALSE(b.empty());
+  const size_t rate = 27 + b[26] + 12;  // first packet: 0x01 "vorbis", version, channels, rate
+  Put32(b, rate, 0x74616440);
+  try {
+    (void)platform::AudioClip::Decode(b, "x", "Beats/fast.ogg");
+    ADD_FAILURE() << "decoded without an error";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Beats/fast.ogg"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("1952539712 Hz"), std::string::npos) << e.what();
   }
 }
 

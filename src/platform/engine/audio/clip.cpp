@@ -16,6 +16,10 @@
 namespace platform {
 namespace {
 
+// Clips are decoded whole into memory: ten minutes is 230 MB at the mixer's rate, and no sound
+// of the game comes near it. A few kilobytes of Vorbis can claim hours of silence.
+constexpr size_t kLongestClipSeconds = 600;
+
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw LoadError("audio clip '" + where + "': " + what);
 }
@@ -94,6 +98,9 @@ WavLayout ParseWav(size_t total, Read&& read, const std::string& where) {
     Fail(where, "unsupported sample size " + std::to_string(w.bits) + " bits");
   w.frames = w.dataSize / (static_cast<size_t>(w.bits / 8) * w.channels);
   if (w.frames == 0) Fail(where, "no audio frames");
+  if (w.frames / w.rate > kLongestClipSeconds)
+    Fail(where, std::to_string(w.frames / w.rate) + " s of audio, longer than the " + std::to_string(kLongestClipSeconds) +
+                    " s a clip may last");
   return w;
 }
 
@@ -219,16 +226,26 @@ Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
   Pcm pcm;
   pcm.rate = static_cast<int>(info.sample_rate);
   pcm.channels = info.channels;
-  if (pcm.channels < 1 || pcm.rate < 1000) {
+  if (pcm.channels < 1 || pcm.rate < 1000 || pcm.rate > 768000) {
     stb_vorbis_close(v);
-    Fail(where, "bad Vorbis stream parameters");
+    Fail(where, "bad Vorbis stream parameters (" + std::to_string(pcm.channels) + " channels at " + std::to_string(pcm.rate) + " Hz)");
   }
   const unsigned total = stb_vorbis_stream_length_in_samples(v);
+  // The length is the last page's claim; a stream that does not hold it is refused below.
+  if (total / static_cast<unsigned>(pcm.rate) > kLongestClipSeconds) {
+    stb_vorbis_close(v);
+    Fail(where, "says it holds " + std::to_string(total / static_cast<unsigned>(pcm.rate)) + " s of audio, longer than the " +
+                    std::to_string(kLongestClipSeconds) + " s a clip may last");
+  }
   pcm.samples.reserve(static_cast<size_t>(total) * pcm.channels);
   std::vector<float> buf(4096 * static_cast<size_t>(pcm.channels));
   for (;;) {
     const int got = stb_vorbis_get_samples_float_interleaved(v, pcm.channels, buf.data(), static_cast<int>(buf.size()));
     if (got <= 0) break;
+    if ((pcm.samples.size() / pcm.channels + static_cast<size_t>(got)) / static_cast<size_t>(pcm.rate) > kLongestClipSeconds) {
+      stb_vorbis_close(v);
+      Fail(where, "more than the " + std::to_string(kLongestClipSeconds) + " s of audio a clip may last");
+    }
     pcm.samples.insert(pcm.samples.end(), buf.begin(), buf.begin() + static_cast<ptrdiff_t>(got) * pcm.channels);
   }
   stb_vorbis_close(v);
