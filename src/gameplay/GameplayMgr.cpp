@@ -198,10 +198,13 @@ void GameplayMgr::PauseAllSlot() {
     if (auto* src = slot->soundBeat.get()) src->Pause();
 }
 
+// Only what PauseAllSlot paused plays on, from where it stopped: a muted slot stays silent, and a
+// sound that had already ended (a joined slot waiting for its cycle's first restart) waits for
+// that restart instead of starting again from its beginning, off the grid.
 void GameplayMgr::ResumeAllSlot() {
   for (auto* slot : FilledSlots())
     if (!slot->IsPausing())
-      if (auto* src = slot->soundBeat.get()) src->Play();
+      if (auto* src = slot->soundBeat.get()) src->UnPause();
 }
 
 std::vector<SlotBeatController*> GameplayMgr::FilledSlots() const {

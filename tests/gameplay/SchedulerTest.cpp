@@ -267,6 +267,31 @@ TEST_F(SchedulerTest, TheSettingsPauseFreezesEverythingAndTheLoopsResumeInPhase)
   EXPECT_EQ(starts[3].e.frame - starts[2].e.frame, kLoop);
 }
 
+TEST_F(SchedulerTest, ClosingTheSettingsLeavesASoundThatHadEndedForItsNextRestart) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_08");  // cycle 2: restarts every 4 s
+  RunTo(t0 + 0.5, kOddFrame);
+  Drop(1, "beat_02");  // cycle 1: its 2 s clip ends at t0 + 2, its loop begins at t0 + 4
+  RunTo(t0 + 2.5, kOddFrame);
+  ASSERT_FALSE(Slot(1).soundBeat->isPlaying());
+  platform::Time::SetTimeScale(0);
+  Gameplay()->PauseAllSlot();
+  RunWall(1.0, kOddFrame);
+  platform::Time::SetTimeScale(1);
+  Gameplay()->ResumeAllSlot();
+  RunTo(t0 + 4.5, kOddFrame);
+
+  const auto starts = StartsOf(1);
+  ASSERT_EQ(starts.size(), 2u) << "the join, then its cycle's first restart; nothing when the popup closed";
+  EXPECT_EQ(starts[1].e.stamp, t0 + 4.0);
+  const auto others = EventsOf(0, VoiceEventKind::Start);
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(starts[1].e.frame, others[1].e.frame) << "restarted with the cycle-2 slot";
+  EXPECT_TRUE(EventsOf(1, VoiceEventKind::Resume).empty());
+  EXPECT_EQ(EventsOf(0, VoiceEventKind::Resume).size(), 1u) << "the paused slot plays on";
+}
+
 TEST_F(SchedulerTest, RestartEmptiesEverySlotKillsTheLoopsAndClearsTheDrag) {
   StartStage();
   RunTo(10.0, kOddFrame);
