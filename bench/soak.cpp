@@ -9,9 +9,11 @@
 // Invariants: the filled-slot list matches the slots' state and holds no slot twice and no dead
 // handle; every filled cycle has a running loop; objects and tweens stay bounded; the playing
 // slots of one cycle sound at the same sample of their loop.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@
 
 #include "app/session.h"
 #include "core/GameMgr.h"
+#include "core/GeneralVariables.h"
 #include "data/CSVSerializer.h"
 #include "data/DataBeat.h"
 #include "data/GameDataMgr.h"
@@ -109,10 +112,33 @@ std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, 
   return out;
 }
 
+// The last lines of the game's log and the last voice commands of the slots, printed when a
+// violation starts, so an episode can be read without replaying a run whose ads run on the
+// wall clock.
+class Trail {
+ public:
+  void Add(std::string line) {
+    char at[32];
+    std::snprintf(at, sizeof at, "[%.3f] ", platform::Time::timeAsDouble());
+    lines_.push_back(at + line);
+    if (lines_.size() > 48) lines_.pop_front();
+  }
+  void Print() const {
+    for (const auto& l : lines_) std::printf("    %s\n", l.c_str());
+  }
+
+ private:
+  std::deque<std::string> lines_;
+};
+
 class Checker {
  public:
+  explicit Checker(Trail& trail) : trail_(trail) {}
+
   void Frame() {
     ++frames_;
+    inEpisode_ = violatedThisFrame_;
+    violatedThisFrame_ = false;
     maxObjects_ = std::max(maxObjects_, platform::World::Current().ObjectCount());
     if (platform::World::Current().ObjectCount() > kMaxObjects) Violation("objects beyond the bound");
     maxTweens_ = std::max(maxTweens_, platform::Tweens::ActiveCount());
@@ -160,10 +186,36 @@ class Checker {
   }
 
   void Violation(const std::string& what, const std::string& detail = {}) {
-    if (counts_[what]++ == 0 || violations_ < 20)
+    const bool starts = !inEpisode_ && !violatedThisFrame_;
+    if (counts_[what]++ == 0 || violations_ < 20 || starts)
       std::printf("soak: frame %llu, game time %.3f s: %s%s%s\n", static_cast<unsigned long long>(frames_),
                   platform::Time::timeAsDouble(), what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    if (starts && episodes_++ < 5) {
+      std::printf("  what led to it:\n");
+      trail_.Print();
+      PrintSlots();
+    }
+    violatedThisFrame_ = true;
     ++violations_;
+  }
+
+  static void PrintSlots() {
+    auto* game = GameMgr::instance;
+    GameplayMgr* stage = game ? game->gameplayMgr.get() : nullptr;
+    if (!stage) return;
+    std::printf("  slots now (time scale %.0f, %zu loop(s), timeBeatPlaying %.6f at %.6f):\n", platform::Time::timeScale(),
+                stage->dictTweenBeatLoop.size(), VantorFramework::GeneralVariables::timeBeatPlaying, GameplayMgr::timeBeatPlayingAt);
+    const auto filled = stage->FilledSlots();
+    for (auto* slot : stage->Slots()) {
+      if (slot->IsSlotEmpty()) continue;
+      const platform::AudioSource* sound = slot->soundBeat.get();
+      const int64_t len = sound && sound->clip() ? sound->clip()->samples() : 0;
+      std::printf("    slot %d %s cycle %d%s%s: sound %s at %lld of %lld\n", slot->slotIndex, slot->id.c_str(), slot->cycleLoop,
+                  std::find(filled.begin(), filled.end(), slot) == filled.end() ? " (not in the filled list)" : "",
+                  slot->IsPausing() ? " muted" : "",
+                  !sound ? "none" : sound->isPlaying() ? "playing" : "not playing",
+                  sound ? static_cast<long long>(sound->timeSamples()) : 0LL, static_cast<long long>(len));
+    }
   }
 
   uint64_t frames() const { return frames_; }
@@ -175,6 +227,9 @@ class Checker {
   void NoteGameTime() { gameSeconds_ = platform::Time::timeAsDouble(); }
 
  private:
+  Trail& trail_;
+  bool inEpisode_ = false, violatedThisFrame_ = false;
+  int episodes_ = 0;
   uint64_t frames_ = 0, violations_ = 0, gridChecks_ = 0;
   size_t maxObjects_ = 0;
   int maxTweens_ = 0;
@@ -206,19 +261,37 @@ int main(int argc, char** argv) {
   // Popups and the background stop the game clock about a quarter of the time.
   std::ofstream(dir / "session.txt") << RandomScript(hours * 3600 * 1.45, seed, assets, actions);
 
-  Checker checker;
+  Trail trail;
+  Checker checker(trail);
+  platform::Log::SetListener([&trail](bool isError, std::string_view line) {
+    trail.Add(std::string(isError ? "error: " : "") + std::string(line));
+  });
   loopcrew_app::SessionOptions options;
   options.dataDir = (dir / "data").string();
   options.script = (dir / "session.txt").string();
   options.frameTimes = frameTimes;
   options.seconds = 1;
-  options.onFrame = [&checker] {
+  bool listening = false;
+  options.onFrame = [&checker, &trail, &listening] {
+    if (!listening) {
+      platform::AudioEngine::Instance().SetVoiceListener([&trail](const platform::VoiceEvent& e, const platform::VoiceLogTag& tag) {
+        static const char* kinds[] = {"start", "pause", "resume", "stop"};
+        if (tag.slot < 0) return;
+        char line[160];
+        std::snprintf(line, sizeof line, "voice: slot %d %s clip %d %s at frame %lld pos %lld (stamp %.6f)", tag.slot,
+                      tag.beat.c_str(), tag.clip, kinds[static_cast<int>(e.kind) & 3], static_cast<long long>(e.frame),
+                      static_cast<long long>(e.pos), e.stamp);
+        trail.Add(line);
+      });
+      listening = true;
+    }
     checker.Frame();
     checker.NoteGameTime();
   };
   platform::Log::SetQuiet(true);
   const int rc = loopcrew_app::RunHeadless(options);
   platform::Log::SetQuiet(false);
+  platform::Log::SetListener(nullptr);
   std::printf("soak: seed %llu, %.2f game hours (%llu frames), %d actions, at most %zu objects and %d tweens, "
               "%llu same-cycle phase checks, %llu violations\n",
               static_cast<unsigned long long>(seed), checker.gameSeconds() / 3600, static_cast<unsigned long long>(checker.frames()),
