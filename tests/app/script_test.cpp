@@ -5,6 +5,31 @@
 
 using namespace loopcrew_app;
 
+namespace {
+struct Refusal {
+  const char* text;
+  const char* message;
+};
+
+// Each text is refused with a ScriptError whose message holds `message` (and, for profiles,
+// the text itself).
+template <class Parse>
+void ExpectRefused(std::initializer_list<Refusal> cases, Parse parse, bool namesText) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      if (namesText) {
+        EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+}  // namespace
+
 TEST(SessionScript, ReadsEveryVerbWithItsArguments) {
   const auto actions = ParseScript(
       "# warm-up\n"
@@ -30,31 +55,21 @@ TEST(SessionScript, ReadsEveryVerbWithItsArguments) {
 }
 
 TEST(SessionScript, MalformedLinesNameTheFileLineAndReason) {
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"0 mode 1\nsoon tap 1", "s.txt:2: expected a time in seconds, got 'soon'"},
-      {"-1 tap 1", "s.txt:1: expected a time"},
-      {"inf tap 1", "s.txt:1: expected a time"},
-      {"2 tap 1\n1 tap 1", "s.txt:2: time goes back"},
-      {"1", "s.txt:1: missing action"},
-      {"1 dance", "s.txt:1: unknown action 'dance'"},
-      {"1 drop 2", "s.txt:1: 'drop' takes 2 argument(s)"},
-      {"1 mute 2", "s.txt:1: 'mute' takes 0 argument(s)"},
-      {"1 tap -2", "s.txt:1: expected a non-negative number, got '-2'"},
-      {"1 tap 99999999999", "s.txt:1: expected a non-negative number"},
-      {"1 mode 6", "s.txt:1: mode must be 1 to 5"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    try {
-      (void)ParseScript(c.text, "s.txt");
-      ADD_FAILURE() << "accepted";
-    } catch (const ScriptError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  ExpectRefused(
+      {
+          {"0 mode 1\nsoon tap 1", "s.txt:2: expected a time in seconds, got 'soon'"},
+          {"-1 tap 1", "s.txt:1: expected a time"},
+          {"inf tap 1", "s.txt:1: expected a time"},
+          {"2 tap 1\n1 tap 1", "s.txt:2: time goes back"},
+          {"1", "s.txt:1: missing action"},
+          {"1 dance", "s.txt:1: unknown action 'dance'"},
+          {"1 drop 2", "s.txt:1: 'drop' takes 2 argument(s)"},
+          {"1 mute 2", "s.txt:1: 'mute' takes 0 argument(s)"},
+          {"1 tap -2", "s.txt:1: expected a non-negative number, got '-2'"},
+          {"1 tap 99999999999", "s.txt:1: expected a non-negative number"},
+          {"1 mode 6", "s.txt:1: mode must be 1 to 5"},
+      },
+      [](const char* text) { (void)ParseScript(text, "s.txt"); }, false);
 }
 
 TEST(FrameProfile, FixedJitteredAndStalledFrames) {
@@ -79,30 +94,19 @@ TEST(FrameProfile, FixedJitteredAndStalledFrames) {
 }
 
 TEST(FrameProfile, BadProfilesAreRefusedWithTheReason) {
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"fps:0", "fps must be a positive number"},
-      {"fps:60,seed:1", "fps must be a positive number"},
-      {"jitter:50-8", "0 < MIN <= MAX"},
-      {"jitter:0-8", "0 < MIN <= MAX"},
-      {"jitter:8", "MIN-MAX"},
-      {"jitter:1-1e300", "MAX <= 60000"},
-      {"jitter:8-50,stall:300", "stall needs MS/EVERY"},
-      {"jitter:8-50,stall:1e9/60", "MS at most 60000"},
-      {"jitter:8-50,seed:x", "seed must be an integer"},
-      {"jitter:8-50,wobble:3", "unknown part 'wobble:3'"},
-      {"steady", "expected 'jitter:'"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    try {
-      (void)FrameProfile::Parse(c.text);
-      ADD_FAILURE() << "accepted";
-    } catch (const ScriptError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
-    }
-  }
+  ExpectRefused(
+      {
+          {"fps:0", "fps must be a positive number"},
+          {"fps:60,seed:1", "fps must be a positive number"},
+          {"jitter:50-8", "0 < MIN <= MAX"},
+          {"jitter:0-8", "0 < MIN <= MAX"},
+          {"jitter:8", "MIN-MAX"},
+          {"jitter:1-1e300", "MAX <= 60000"},
+          {"jitter:8-50,stall:300", "stall needs MS/EVERY"},
+          {"jitter:8-50,stall:1e9/60", "MS at most 60000"},
+          {"jitter:8-50,seed:x", "seed must be an integer"},
+          {"jitter:8-50,wobble:3", "unknown part 'wobble:3'"},
+          {"steady", "expected 'jitter:'"},
+      },
+      [](const char* text) { (void)FrameProfile::Parse(text); }, true);
 }
