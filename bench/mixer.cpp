@@ -4,11 +4,14 @@
 // disk driver (unpaced, to /dev/null) on SDL's audio thread; and the latency from a play
 // command to its first sample on the SDL device (dummy driver).
 //
-// Figures (2 shared cores, three runs each; mixing = ours or theirs minus the driver alone):
-//   float clips:   SDL2_mixer / ours 1.7-3.3 with the driver, 2.0-4.7 for the mixing alone;
-//                  Render direct 0.28-0.34 ms (2.5 s clips), 0.58-0.83 ms (10 s clips)
-//   int16 clips:   SDL2_mixer / ours 2.3-3.1 with the driver, 2.7-4.3 for the mixing alone
-//                  (9 of 12 at 3 or more); Render direct 0.29-0.31 ms (2.5 s), 0.30-0.65 ms (10 s)
+// Figures (a shared machine under load, three runs of the best of seven; mixing = ours or theirs
+// minus the driver alone; int16 clips, what the game ships):
+//   2.5 s clips: SDL2_mixer / ours 2.9-3.5 with the driver, 3.9-5.3 for the mixing alone;
+//                Render direct 0.17-0.24 ms per s of audio
+//   10 s clips:  SDL2_mixer / ours 2.7-3.0 with the driver, 3.4-4.1 for the mixing alone;
+//                Render direct 0.21-0.34 ms per s of audio
+// Render costs about twice as much on SDL's audio thread as called in a loop; SDL2_mixer is
+// measured on that same thread, so the ratios compare like with like.
 #include <SDL.h>
 #include <time.h>
 
@@ -41,7 +44,7 @@ constexpr int kVoices = 12;
 constexpr double kAudioSeconds = 60.0;
 // Large buffers keep the driver's own cost per second small next to the mixing.
 constexpr int kBuffer = 2048;
-constexpr int kRepeats = 3;  // the best of three runs: the machine is shared
+constexpr int kRepeats = 7;  // the best of seven runs: the machine is shared
 
 template <class Fn>
 double Best(Fn&& run) {

@@ -205,13 +205,14 @@ TEST(Mixer, GroupVolumesAreDecibelsRampedAndNested) {
   EXPECT_NEAR(before[500], 0.4f, 1e-5f);
   m.SetGroupVolume(music, -20.f);
   auto ramp = RenderLeft(m, 1000);
-  // A ramp ends within one 128-frame mixing block after kRampFrames.
-  EXPECT_NEAR(ramp[Mixer::kRampFrames + 128], 0.04f, 1e-5f);
-  for (int i = 1; i < Mixer::kRampFrames; ++i) ASSERT_LE(ramp[i], ramp[i - 1]) << i;
+  // A ramp takes exactly kRampFrames: still above its target on the frame before, there after.
+  EXPECT_GT(ramp[Mixer::kRampFrames - 2], 0.04f + 1e-4f);
+  for (int i = Mixer::kRampFrames; i < 1000; ++i) ASSERT_NEAR(ramp[i], 0.04f, 1e-5f) << i;
+  for (int i = 1; i < Mixer::kRampFrames; ++i) ASSERT_LT(ramp[i], ramp[i - 1]) << i;
   EXPECT_LT(MaxStep(ramp, 0, 400), 0.01f);
   m.SetGroupVolume(music, -90.f);
   auto off = RenderLeft(m, 1000);
-  EXPECT_EQ(off[Mixer::kRampFrames + 128], 0.f);
+  EXPECT_EQ(off[Mixer::kRampFrames], 0.f);
 }
 
 TEST(Mixer, ClipsAreReleasedOnlyOnceTheAudioSideNoLongerReadsThem) {

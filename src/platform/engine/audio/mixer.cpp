@@ -34,7 +34,9 @@ struct MixerCommand {
 
 namespace {
 
-constexpr int kChunk = 128;
+// Frames mixed per pass over the voices: long enough that each voice reads a few kilobytes in a
+// row, short enough that the block stays in the first-level cache.
+constexpr int kChunk = 512;
 constexpr size_t kQueueSize = 16384;
 constexpr int kPendingMax = 8192;
 constexpr size_t kEventRing = 16384;
@@ -76,13 +78,28 @@ inline float Sample(float x) { return x; }
 inline float Sample(int16_t x) { return static_cast<float>(x) * kPcm16Scale; }
 
 // The hot loop: both channels share the gain, so the interleaved frames are one run of samples.
-// Fixed-size inner blocks let the compiler use full vector registers at -O2.
-template <class T>
-void AddScaled(float* __restrict dst, const T* __restrict src, int count, float g) {
+// Fixed-size inner blocks let the compiler use full vector registers; on x86-64 an AVX2 copy is
+// picked at load time where the processor has it (the same arithmetic, so the same output).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define LC_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LC_VECTOR_CLONES
+#endif
+
+LC_VECTOR_CLONES void AddScaled(float* __restrict dst, const float* __restrict src, int count, float g) {
   int k = 0;
   for (; k + 16 <= count; k += 16)
-    for (int j = 0; j < 16; ++j) dst[k + j] += g * Sample(src[k + j]);
-  for (; k < count; ++k) dst[k] += g * Sample(src[k]);
+    for (int j = 0; j < 16; ++j) dst[k + j] += g * src[k + j];
+  for (; k < count; ++k) dst[k] += g * src[k];
+}
+
+// g * (x * 2^-15) == (g * 2^-15) * x for any audible gain, so widening costs no extra multiply.
+LC_VECTOR_CLONES void AddScaled(float* __restrict dst, const int16_t* __restrict src, int count, float g) {
+  const float gs = g * kPcm16Scale;
+  int k = 0;
+  for (; k + 16 <= count; k += 16)
+    for (int j = 0; j < 16; ++j) dst[k + j] += gs * static_cast<float>(src[k + j]);
+  for (; k < count; ++k) dst[k] += gs * static_cast<float>(src[k]);
 }
 
 // Largest magnitude of `count` floats, in lanes so the compiler vectorises it.
@@ -341,6 +358,16 @@ struct Mixer::State {
     return false;
   }
 
+  // Gains ramp linearly over a chunk; a chunk ends where a ramp does, so every ramp takes
+  // exactly its frames.
+  int UntilRampsEnd(int n) const {
+    for (int i = 1; i < kMaxGroups; ++i)
+      if (groups[i].used && groups[i].gain.left > 0) n = std::min(n, groups[i].gain.left);
+    for (int i = 0; i < voiceEnd; ++i)
+      if (voices[i].s.active && voices[i].gain.left > 0) n = std::min(n, voices[i].gain.left);
+    return n;
+  }
+
   void MixChunk(float* out, int n) {
     std::memset(out, 0, sizeof(float) * 2 * n);
     // Own gains first, then products along the parent chain (in a second array pass).
@@ -581,7 +608,7 @@ void Mixer::Render(float* out, int frames) noexcept {
       s.pending.pop_back();
       if (!s.Superseded(c)) s.Apply(c);
     }
-    int n = std::min(frames - done, kChunk);
+    int n = s.UntilRampsEnd(std::min(frames - done, kChunk));
     if (!s.pending.empty()) n = static_cast<int>(std::min<int64_t>(n, s.pending.back().due - s.clock));
     float* chunk = out + 2 * done;
     s.MixChunk(chunk, n);
