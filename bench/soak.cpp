@@ -8,7 +8,8 @@
 //
 // Invariants: the filled-slot list matches the slots' state and holds no slot twice and no dead
 // handle; every filled cycle has a running loop; objects and tweens stay bounded; the playing
-// slots of one cycle sound at the same sample of their loop.
+// slots of one cycle sound at the same sample of their loop (a slot that joined mid-loop to
+// within the resolution of the single-precision phase it joined at).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -163,6 +164,12 @@ class Checker {
     for (auto it = filledSince_.begin(); it != filledSince_.end();)
       it = filledSet.contains(it->first) ? std::next(it) : filledSince_.erase(it);
     std::map<int, int64_t> phase;  // cycle -> sample of the loop its playing slots are at
+    // Restarts are exact; a join takes its phase from the loop's elapsed time in single
+    // precision, so it may sit that float's resolution (plus a rounding to the sample) away
+    // until its next restart.
+    const float elapsed = std::max(VantorFramework::GeneralVariables::timeBeatPlaying, 1.f);
+    const int64_t joinTolerance =
+        1 + static_cast<int64_t>(std::ceil((std::nextafter(elapsed, INFINITY) - elapsed) * platform::kAudioSampleRate));
     for (auto* slot : filled) {
       const double since = filledSince_.emplace(slot, now).first->second;
       auto it = stage->dictTweenBeatLoop.find(slot->cycleLoop);
@@ -178,10 +185,14 @@ class Checker {
       auto [p, added] = phase.emplace(slot->cycleLoop, at);
       if (added) continue;
       ++gridChecks_;
-      if (p->second != at)
+      const int64_t len = sound->clip()->samples();
+      const int64_t apart = std::min(std::llabs(p->second - at), len - std::llabs(p->second - at));
+      maxApart_ = std::max(maxApart_, apart);
+      if (apart > joinTolerance)
         Violation("slots of one cycle off the grid", "cycle " + std::to_string(slot->cycleLoop) + ": samples " +
                                                          std::to_string(p->second) + " and " + std::to_string(at) + " of " +
-                                                         std::to_string(sound->clip()->samples()) + ", slot " + slot->id);
+                                                         std::to_string(len) + ", slot " + slot->id + " (" +
+                                                         std::to_string(joinTolerance) + " allowed)");
     }
   }
 
@@ -219,6 +230,7 @@ class Checker {
   }
 
   uint64_t frames() const { return frames_; }
+  int64_t maxApart() const { return maxApart_; }
   uint64_t violations() const { return violations_; }
   uint64_t gridChecks() const { return gridChecks_; }
   size_t maxObjects() const { return maxObjects_; }
@@ -231,6 +243,7 @@ class Checker {
   bool inEpisode_ = false, violatedThisFrame_ = false;
   int episodes_ = 0;
   uint64_t frames_ = 0, violations_ = 0, gridChecks_ = 0;
+  int64_t maxApart_ = 0;
   size_t maxObjects_ = 0;
   int maxTweens_ = 0;
   double gameSeconds_ = 0;
@@ -293,10 +306,10 @@ int main(int argc, char** argv) {
   platform::Log::SetQuiet(false);
   platform::Log::SetListener(nullptr);
   std::printf("soak: seed %llu, %.2f game hours (%llu frames), %d actions, at most %zu objects and %d tweens, "
-              "%llu same-cycle phase checks, %llu violations\n",
+              "%llu same-cycle phase checks (slots at most %lld samples apart), %llu violations\n",
               static_cast<unsigned long long>(seed), checker.gameSeconds() / 3600, static_cast<unsigned long long>(checker.frames()),
               actions, checker.maxObjects(), checker.maxTweens(), static_cast<unsigned long long>(checker.gridChecks()),
-              static_cast<unsigned long long>(checker.violations()));
+              static_cast<long long>(checker.maxApart()), static_cast<unsigned long long>(checker.violations()));
   if (!std::getenv("LC_SOAK_KEEP")) fs::remove_all(dir);
   if (rc == 1 || rc == 2) return rc;
   return checker.violations() == 0 ? 0 : 1;
