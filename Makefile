@@ -34,7 +34,8 @@ assets:
 	@tools/build_assets.sh
 
 # Fuzz every reader for FUZZ_SECONDS each (clang and libFuzzer, build-fuzz/); FUZZ_TARGETS
-# narrows it to some (csv template ...). Prints executions, coverage and crashes per target.
+# narrows it to some (csv template ...), FUZZ_JOBS runs that many at once. Prints executions,
+# coverage and crashes per target.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 fuzz: bootstrap
