@@ -274,7 +274,12 @@ TEST(HostileInput, ImagesWhoseHeadersClaimHugeSizesAreRefusedBeforeDecoding) {
   }
   // Found by the fuzzer: a PPM header whose size reads as zero came back as an empty image.
   const std::vector<uint8_t> empty = {0x50, 0x36, 0xdd, 0xfd, 0x5b, 0x8b, 0xe3, 0x4e, 0xb3, 0x3d, 0x68};
-  EXPECT_THROW((void)platform::Texture2D::Decode(empty, "Sprites/empty"), LoadError);
+  try {
+    (void)platform::Texture2D::Decode(empty, "Sprites/empty");
+    ADD_FAILURE() << "decoded without an error";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Sprites/empty"), std::string::npos) << e.what();
+  }
   std::vector<uint8_t> small = tga(2, 1);
   small.resize(18 + 8, 0x80);
   EXPECT_EQ(platform::Texture2D::Decode(small, "Sprites/honest")->width(), 2);

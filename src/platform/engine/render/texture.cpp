@@ -117,8 +117,10 @@ std::shared_ptr<Texture2D> Texture2D::Decode(const std::vector<uint8_t>& bytes, 
     if (!bytes.empty() && TooLarge(bytes, w, h))
       throw LoadError(std::string(what) + ": a " + std::to_string(w) + "x" + std::to_string(h) + " image, more than " +
                       std::to_string(kMaxImageSide) + " pixels a side");
+    int n = 0;
+    if (!bytes.empty() && stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) && (w <= 0 || h <= 0))
+      throw LoadError(std::string(what) + ": a " + std::to_string(w) + "x" + std::to_string(h) + " image has no pixels");
     const char* why = bytes.empty() ? "empty" : stbi_failure_reason();
-    if (!why) why = "no pixels";
     throw LoadError(std::string(what) + ": not a readable image (" + (why ? why : "unknown") + ")");
   }
   return tex;
