@@ -45,26 +45,42 @@ samples = len(raw) // 4
 pcm = struct.unpack(f"<{samples}f", raw[:samples * 4])
 rate = 48000
 def rms(t0, t1):
-    # The recording starts when the device opens, a few tens of ms after launch.
+    """Root mean square of the recording between two times on the output clock."""
     a, b = int(t0 * rate) * 2, int(t1 * rate) * 2
     seg = pcm[max(0, a):max(0, b)]
     return (sum(v * v for v in seg) / len(seg)) ** 0.5 if seg else 0.0
 
-quiet = rms(events["gameplay"] + 0.4, events["drop1"] - 0.1)
-after1 = rms(events["drop1"] + 0.5, events["drop2"] - 0.2)
-after2 = rms(events["drop2"] + 0.5, events["settings_open"] - 0.2)
-held = rms(events["settings_open"] + 0.3, events["settings_close"] - 0.1)
-print(f"e2e: rms quiet {quiet:.4f}, one beat {after1:.4f}, two beats {after2:.4f}, settings {held:.4f}")
-if not after1 > max(0.003, 4 * quiet): fail.append("no sound after the first drop")
-if not after2 > max(0.003, 4 * quiet): fail.append("no sound after the second drop")
-if not held < after2 / 4: fail.append("the crew kept playing under the settings popup")
-
+# The windows are placed on the output's own clock, from the voice log: SDL's disk driver paces
+# itself with whole-millisecond sleeps, so over a run its file drifts from the wall clock by a few
+# tenths of a second, more or less with the cost of mixing. The wall-clock marks only bound where
+# each command fell.
 voices = [json.loads(l) for l in (out / "voices.jsonl").read_text().splitlines() if l.strip()]
+def first(event, slots, after=0.0):
+    hits = [v["frame"] / rate for v in voices if v["event"] == event and v.get("slot") in slots and v["frame"] / rate > after]
+    return hits[0] if hits else None
+def near(t, mark, what, early=0.5, late=1.5):
+    if t is None: fail.append(f"no {what} in the voice log")
+    elif not (events[mark] - early < t < events[mark] + late): fail.append(f"{what} at {t:.2f} s, far from '{mark}' at {events[mark]:.2f} s")
+    return t is not None
+
+s0, s1 = first("start", (0,)), first("start", (1,))
+paused = first("pause", (0, 1), after=s1 or 0.0)
+resumed = first("resume", (0, 1), after=paused or 0.0)
+if all(near(*a) for a in ((s0, "drop1", 1.0, 1.5), (s1, "drop2", 1.0, 1.5), (paused, "settings_open", 1.5, 1.5),
+                          (resumed, "settings_close", 1.5, 1.5))):
+    quiet = rms(s0 - 1.2, s0 - 0.1)
+    after1 = rms(s0 + 0.5, s1 - 0.2)
+    after2 = rms(s1 + 0.5, paused - 0.2)
+    held = rms(paused + 0.3, resumed - 0.1)
+    print(f"e2e: rms quiet {quiet:.4f}, one beat {after1:.4f}, two beats {after2:.4f}, settings {held:.4f}")
+    if not after1 > max(0.003, 4 * quiet): fail.append("no sound after the first drop")
+    if not after2 > max(0.003, 4 * quiet): fail.append("no sound after the second drop")
+    if not held < after2 / 4: fail.append("the crew kept playing under the settings popup")
+
 slot1 = [v for v in voices if v.get("slot") == 1]
 if not any(v["event"] == "start" for v in slot1): fail.append("slot 1 never started")
 elif slot1[-1]["event"] not in ("stop", "pause"): fail.append(f"slot 1 did not stop after the removal (last {slot1[-1]['event']})")
 stops = [v for v in slot1 if v["event"] == "stop"]
-# The output clock counts from the device opening, within a few tens of ms of the launch.
 if not stops or not (events["removed"] - 0.5 < stops[-1]["frame"] / rate < events["removed"] + 1.5):
     fail.append("slot 1 did not stop at its removal")
 
