@@ -64,12 +64,6 @@ std::string NewRequestId() {
   return out.str();
 }
 
-void After(float seconds, std::function<void()> action) {
-  if (GameMgr::instance)
-    GameMgr::instance->DelayAction(seconds, std::move(action));
-  else
-    platform::RunAfterRealtime(seconds, std::move(action));
-}
 }  // namespace
 
 Admob::Admob() { adsNetwork = AdsNetwork::Admob; }

@@ -38,12 +38,6 @@ double InterDelay() {
 
 std::string CodeText(const ErrorInfo& error) { return std::string(platform::ads::ErrorCodeName(error.code)); }
 
-void After(float seconds, std::function<void()> action) {
-  if (GameMgr::instance)
-    GameMgr::instance->DelayAction(seconds, std::move(action));
-  else
-    platform::RunAfterRealtime(seconds, std::move(action));
-}
 }  // namespace
 
 Applovin::Applovin() { adsNetwork = AdsNetwork::Applovin; }

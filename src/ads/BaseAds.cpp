@@ -1,5 +1,6 @@
 #include "ads/BaseAds.h"
 
+#include "core/GameMgr.h"
 #include "platform/frame.h"
 #include "platform/render2d.h"
 
@@ -13,6 +14,13 @@ void BaseAds::ShowInterstitial(AdditionAdsType, std::function<void()> callbackIn
 
 void BaseAds::ShowRewardvideo(AdditionAdsType, std::function<void()> callbackrewardDone) {
   callbackRewardvideoDone = std::move(callbackrewardDone);
+}
+
+void BaseAds::After(float seconds, std::function<void()> action) {
+  if (VantorFramework::GameMgr::instance)
+    VantorFramework::GameMgr::instance->DelayAction(seconds, std::move(action));
+  else
+    platform::RunAfterRealtime(seconds, std::move(action));
 }
 
 float BaseAds::GetHeightBanner() { return static_cast<float>(platform::Screen::height()) * 0.06f; }

@@ -57,6 +57,9 @@ class BaseAds {
   };
   /// Made on the main thread, then captured by the SDK callbacks.
   MainPoster Poster() const { return MainPoster{alive_}; }
+  /// Runs action after `seconds` of game time through GameMgr's deferred actions (of real
+  /// time before GameMgr exists): the retry timer of the loaders.
+  static void After(float seconds, std::function<void()> action);
 
  private:
   std::shared_ptr<bool> alive_;
