@@ -99,10 +99,10 @@ TEST(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself, status " << status;
-    int n = 0, acks = 0;
+    int n = 0, acks = 0, counterAckedNow = 0;
     while (::read(fds[0], &n, sizeof n) == sizeof n) {
       ++acks;
-      if (n > 0) lastCounter = n;
+      if (n > 0) lastCounter = counterAckedNow = n;
       else lastNote = -n;
     }
     ::close(fds[0]);
@@ -131,7 +131,9 @@ TEST(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
       ++lost;
       ADD_FAILURE() << "run " << run << ": counter " << counter << ", acknowledged " << lastCounter;
     }
-    if (note != lastNote && note != lastNote + 1) {
+    // The note written after counter n is note n, so the one that may have committed unacknowledged
+    // is the last acknowledged counter's (numbers jump where a run ended between the two writes).
+    if (note != lastNote && (counterAckedNow == 0 || note != counterAckedNow)) {
       ++lost;
       ADD_FAILURE() << "run " << run << ": note " << note << ", acknowledged " << lastNote;
     }
