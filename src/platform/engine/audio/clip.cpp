@@ -219,36 +219,32 @@ Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
   std::unique_ptr<char[]> arena(new char[kDecoderMemory]);
   const stb_vorbis_alloc alloc{arena.get(), kDecoderMemory};
   int error = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, &alloc);
-  if (!v && error == VORBIS_outofmem) Fail(where, "Vorbis setup needs more than 4 MiB of decoder memory");
+  // Closed on every way out, the refusals below included.
+  const std::unique_ptr<stb_vorbis, void (*)(stb_vorbis*)> v(
+      stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, &alloc), &stb_vorbis_close);
+  if (!v && error == VORBIS_outofmem)
+    Fail(where, "Vorbis setup needs more than " + std::to_string(kDecoderMemory >> 20) + " MiB of decoder memory");
   if (!v) Fail(where, "not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");
-  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  const stb_vorbis_info info = stb_vorbis_get_info(v.get());
   Pcm pcm;
   pcm.rate = static_cast<int>(info.sample_rate);
   pcm.channels = info.channels;
-  if (pcm.channels < 1 || pcm.rate < 1000 || pcm.rate > 768000) {
-    stb_vorbis_close(v);
+  if (pcm.channels < 1 || pcm.rate < 1000 || pcm.rate > 768000)
     Fail(where, "bad Vorbis stream parameters (" + std::to_string(pcm.channels) + " channels at " + std::to_string(pcm.rate) + " Hz)");
-  }
-  const unsigned total = stb_vorbis_stream_length_in_samples(v);
+  const unsigned total = stb_vorbis_stream_length_in_samples(v.get());
   // The length is the last page's claim; a stream that does not hold it is refused below.
-  if (total / static_cast<unsigned>(pcm.rate) > kLongestClipSeconds) {
-    stb_vorbis_close(v);
+  if (total / static_cast<unsigned>(pcm.rate) > kLongestClipSeconds)
     Fail(where, "says it holds " + std::to_string(total / static_cast<unsigned>(pcm.rate)) + " s of audio, longer than the " +
                     std::to_string(kLongestClipSeconds) + " s a clip may last");
-  }
   pcm.samples.reserve(static_cast<size_t>(total) * pcm.channels);
   std::vector<float> buf(4096 * static_cast<size_t>(pcm.channels));
   for (;;) {
-    const int got = stb_vorbis_get_samples_float_interleaved(v, pcm.channels, buf.data(), static_cast<int>(buf.size()));
+    const int got = stb_vorbis_get_samples_float_interleaved(v.get(), pcm.channels, buf.data(), static_cast<int>(buf.size()));
     if (got <= 0) break;
-    if ((pcm.samples.size() / pcm.channels + static_cast<size_t>(got)) / static_cast<size_t>(pcm.rate) > kLongestClipSeconds) {
-      stb_vorbis_close(v);
+    if ((pcm.samples.size() / pcm.channels + static_cast<size_t>(got)) / static_cast<size_t>(pcm.rate) > kLongestClipSeconds)
       Fail(where, "more than the " + std::to_string(kLongestClipSeconds) + " s of audio a clip may last");
-    }
     pcm.samples.insert(pcm.samples.end(), buf.begin(), buf.begin() + static_cast<ptrdiff_t>(got) * pcm.channels);
   }
-  stb_vorbis_close(v);
   if (total > 0 && pcm.samples.size() / pcm.channels + 64 < total)
     Fail(where, "truncated Vorbis stream (" + std::to_string(pcm.samples.size() / pcm.channels) + " of " +
                     std::to_string(total) + " frames)");

@@ -155,11 +155,11 @@ void HttpRequestCallbacks::Finish(HttpRequest& request, CURLcode code) {
   } else if (request.kind_ == HttpRequest::Kind::GetImage) {
     // The same checked decoder as every texture: a size refused before decoding, no empty image.
     try {
-      const auto texture = Texture2D::Decode(request.body_, "the body");
+      auto texture = Texture2D::Decode(request.body_, "the body");
       request.image_ = std::make_unique<HttpImage>();
       request.image_->width = texture->width();
       request.image_->height = texture->height();
-      request.image_->rgba = texture->data();
+      request.image_->rgba = std::move(texture->data());  // the texture is dropped here
       request.result_ = HttpResult::Success;
     } catch (const LoadError& e) {
       request.result_ = HttpResult::DataProcessingError;

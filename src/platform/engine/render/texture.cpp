@@ -113,12 +113,12 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
 std::shared_ptr<Texture2D> Texture2D::Decode(const std::vector<uint8_t>& bytes, std::string_view what) {
   auto tex = std::make_shared<Texture2D>();
   if (!tex->LoadImage(bytes)) {
-    int w = 0, h = 0;
-    if (!bytes.empty() && TooLarge(bytes, w, h))
+    int w = 0, h = 0, n = 0;
+    const bool sized = !bytes.empty() && stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n);
+    if (sized && (w > kMaxImageSide || h > kMaxImageSide))
       throw LoadError(std::string(what) + ": a " + std::to_string(w) + "x" + std::to_string(h) + " image, more than " +
                       std::to_string(kMaxImageSide) + " pixels a side");
-    int n = 0;
-    if (!bytes.empty() && stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) && (w <= 0 || h <= 0))
+    if (sized && (w <= 0 || h <= 0))
       throw LoadError(std::string(what) + ": a " + std::to_string(w) + "x" + std::to_string(h) + " image has no pixels");
     const char* why = bytes.empty() ? "empty" : stbi_failure_reason();
     throw LoadError(std::string(what) + ": not a readable image (" + (why ? why : "unknown") + ")");
