@@ -29,6 +29,7 @@
 #include "platform/ui.h"
 #include "services/GDPRMgr.h"
 #include "services/RemoteConfigMgr.h"
+#include "../support/test_dir.h"
 #include "../support/test_world.h"
 
 /// Remote values the test sets directly; everything else answers with the defaults.
@@ -69,13 +70,7 @@ class AdsFixture : public ::testing::Test {
   virtual std::vector<std::pair<std::string, std::string>> ExtraSettings() { return {}; }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dataDir = std::filesystem::temp_directory_path() / ("lc-ads-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
+    dataDir = lc_test::FreshTestDir("lc-ads");
     platform::Application::SetPersistentDataPath(dataDir);
 
     platform::ServiceSettings settings;

@@ -34,6 +34,18 @@ class SchedulerTest : public StageFixture {
     Slot(slot).ApplyBeat(beat);
     return platform::Time::timeAsDouble();
   }
+
+  /// From 10 s: beat_01 on slot 0 and beat_02 on slot 1 at t0, slot 1 muted at t0 + muteAfter.
+  /// Returns t0.
+  double TwoBeatsThenMuteTheSecond(double muteAfter) {
+    StartStage();
+    RunTo(10.0, kOddFrame);
+    const double t0 = Drop(0, "beat_01");
+    Drop(1, "beat_02");
+    RunTo(t0 + muteAfter, kOddFrame);
+    Events().onPauseBeat.Raise(&Slot(1));
+    return t0;
+  }
 };
 
 TEST_F(SchedulerTest, TheFirstBeatSetsTheGridAndRestartsLandOnTheirSample) {
@@ -153,12 +165,7 @@ TEST_F(SchedulerTest, RemovingEveryBeatKillsTheLoopsAndTheNextBeatStartsANewGrid
 }
 
 TEST_F(SchedulerTest, AMutedSlotIsSkippedAtRestartsAndRejoinsAtTheCurrentPhase) {
-  StartStage();
-  RunTo(10.0, kOddFrame);
-  const double t0 = Drop(0, "beat_01");
-  Drop(1, "beat_02");
-  RunTo(t0 + 0.7, kOddFrame);
-  Events().onPauseBeat.Raise(&Slot(1));
+  const double t0 = TwoBeatsThenMuteTheSecond(0.7);
   EXPECT_TRUE(Slot(1).IsPausing());
   EXPECT_EQ(Gameplay()->dictTweenBeatLoop.size(), 1u) << "muting leaves the loops running";
   RunTo(t0 + 5.1, kOddFrame);
@@ -190,12 +197,7 @@ class RunInUpdate : public platform::Component {
 }  // namespace
 
 TEST_F(SchedulerTest, AnUnmuteHandledBeforeTheLoopsUpdateStillLandsOnTheGrid) {
-  StartStage();
-  RunTo(10.0, kOddFrame);
-  const double t0 = Drop(0, "beat_01");
-  Drop(1, "beat_02");
-  RunTo(t0 + 0.7, kOddFrame);
-  Events().onPauseBeat.Raise(&Slot(1));
+  const double t0 = TwoBeatsThenMuteTheSecond(0.7);
   RunTo(t0 + 5.1, kOddFrame);
   auto& runner = tw->Create("Runner").AddComponent<RunInUpdate>();
   runner.action = [this] { Events().onResumeBeat.Raise(&Slot(1)); };
@@ -235,12 +237,7 @@ TEST_F(SchedulerTest, UnmutingTheOthersResumesEveryOtherSlotAlsoThoseMutedOneByO
 }
 
 TEST_F(SchedulerTest, TheSettingsPauseFreezesEverythingAndTheLoopsResumeInPhase) {
-  StartStage();
-  RunTo(10.0, kOddFrame);
-  const double t0 = Drop(0, "beat_01");
-  Drop(1, "beat_02");
-  RunTo(t0 + 0.4, kOddFrame);
-  Events().onPauseBeat.Raise(&Slot(1));
+  const double t0 = TwoBeatsThenMuteTheSecond(0.4);
   RunTo(t0 + 1.3, kOddFrame);
   // What the settings popup does when it is shown, and when it is hidden 3 s of wall clock later.
   platform::Time::SetTimeScale(0);

@@ -19,6 +19,7 @@
 #include "platform/render2d.h"
 #include "platform/resources.h"
 #include "resources/SimplePool.h"
+#include "support/test_dir.h"
 #include "support/test_world.h"
 
 namespace lc_test {
@@ -26,13 +27,7 @@ namespace lc_test {
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dataDir = std::filesystem::temp_directory_path() / ("lc-test-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
+    dataDir = lc_test::FreshTestDir("lc-test");
     platform::Application::SetPersistentDataPath(dataDir);
     platform::PrefsStore::SetDefault(std::make_unique<platform::PrefsStore>(dataDir / "prefs.sqlite"));
     platform::Application::SetReachabilityOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
