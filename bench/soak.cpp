@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
@@ -35,6 +34,7 @@
 #include "platform/audio.h"
 #include "platform/frame.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 
@@ -51,28 +51,12 @@ std::string ReadFile(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-int StageSlots(const fs::path& assets) {
-  const auto doc = nlohmann::json::parse(ReadFile(assets / "Scenes/Home.json"), nullptr, false);
-  std::function<int(const nlohmann::json&)> find = [&](const nlohmann::json& node) -> int {
-    if (!node.is_object()) return -1;
-    if (node.value("name", "") == "containSlots") {
-      int n = 0;
-      for (const auto& row : node.value("children", nlohmann::json::array()))
-        n += static_cast<int>(row.value("children", nlohmann::json::array()).size());
-      return n;
-    }
-    for (const auto& child : node.value("children", nlohmann::json::array()))
-      if (int n = find(child); n >= 0) return n;
-    return -1;
-  };
-  return std::max(0, find(doc));
-}
-
 // A script of random actions over `seconds` of wall clock; most drops offer a beat of the mode
 // last chosen, so they find their palette button.
 std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, int& actions) {
   const auto beats = CSVSerializer::Deserialize<DataBeat>(ReadFile(assets / "dataBeats.csv"), "dataBeats");
-  const int slots = StageSlots(assets);
+  platform::Resources::SetRoot(assets);
+  const int slots = loopcrew_app::StageSlotCount();
   std::mt19937_64 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
   std::exponential_distribution<double> gap(1 / 1.2);

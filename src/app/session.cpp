@@ -9,13 +9,14 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "app/script.h"
 #include "core/GameEvents.h"
 #include "core/GameMgr.h"
 #include "core/GeneralVariables.h"
+#include "data/CSVSerializer.h"
+#include "data/DataBeat.h"
 #include "data/GameDataMgr.h"
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
@@ -68,17 +69,15 @@ std::set<std::string> CatalogueBeats() {
   std::set<std::string> ids;
   auto text = platform::Resources::LoadText("dataBeats");
   if (!text) return ids;
-  std::istringstream in(*text);
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    const auto comma = line.find(',');
-    std::string id = line.substr(0, comma);
-    if (!id.empty() && id.back() == '\r') id.pop_back();
-    if (!id.empty()) ids.insert(id);
+  try {
+    for (const auto& beat : CSVSerializer::Deserialize<DataBeat>(*text, "dataBeats")) ids.insert(beat.id);
+  } catch (const std::exception& e) {
+    throw ScriptError(std::string("the beat catalogue cannot be read: ") + e.what());
   }
   return ids;
 }
+
+}  // namespace
 
 int StageSlotCount() {
   auto text = platform::Resources::LoadText("Scenes/Home");
@@ -97,6 +96,8 @@ int StageSlotCount() {
   };
   return std::max(0, find(doc));
 }
+
+namespace {
 
 void CheckTargets(const std::vector<ScriptAction>& actions, const std::string& file) {
   const auto beats = CatalogueBeats();

@@ -29,5 +29,7 @@ void EndSession();
 int RunWindow(const SessionOptions& options);
 /// A headless session driven by a script and a frame-time profile.
 int RunHeadless(const SessionOptions& options);
+/// How many character slots the stage layout ("Scenes/Home") holds, read from the asset root.
+int StageSlotCount();
 
 }  // namespace loopcrew_app

@@ -116,7 +116,6 @@ int RunWindow(const SessionOptions& options) {
     return 2;
   }
   Prepare(options, false);
-  platform::RegisterRenderComponents();
 
   platform::Engine engine;
   platform::AttachPresentation(engine);
