@@ -166,6 +166,40 @@ TEST(Mixer, CommandsOfOneVoiceKeepTheirOrderWhateverTheirStamps) {
   EXPECT_EQ(FirstNonZero(left), -1);
 }
 
+// A start inside its clip (a join, an unmute, a start that came late) begins mid-waveform: it
+// must rise from silence over the fade, or it clicks, and then play the clip exactly.
+TEST(Mixer, AStartInsideItsClipRisesFromSilenceOverItsFirstFrames) {
+  struct Case {
+    const char* what;
+    int64_t pos;      // clip position asked for
+    int64_t renderedBefore;  // frames already rendered when the start (due at 1000) is sent
+    bool loop;
+  };
+  const Case cases[] = {
+      {"seek and play", 30000, 0, false},
+      {"late start", 0, 1700, false},
+      {"looping voice joined mid-loop", 47000, 0, true},
+  };
+  const float level = 0.5f;
+  auto clip = Constant(level, 48000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mixer m;
+    auto out = RenderLeft(m, c.renderedBefore);
+    VoiceParams p;
+    p.loop = c.loop;
+    m.Start(m.AllocateVoice(), 1000, 0, clip, c.pos, p, false);
+    auto rest = RenderLeft(m, 6000 - c.renderedBefore);
+    out.insert(out.end(), rest.begin(), rest.end());
+    const int64_t first = FirstNonZero(out);
+    ASSERT_EQ(first, std::max<int64_t>(1000, c.renderedBefore));
+    EXPECT_LE(out[first], level / Mixer::kFadeFrames * 1.01f);
+    EXPECT_LE(MaxStep(out, first, first + Mixer::kFadeFrames), level / Mixer::kFadeFrames * 1.01f);
+    for (int64_t i = first + 1; i < first + Mixer::kFadeFrames; ++i) ASSERT_GE(out[i], out[i - 1]) << i;
+    for (int64_t i = first + Mixer::kFadeFrames; i < first + 4000; ++i) ASSERT_EQ(out[i], level) << i;
+  }
+}
+
 TEST(Mixer, LoopingVoiceWrapsSeamlessly) {
   auto clip = RampClip(1000);
   Mixer m;
@@ -191,6 +225,23 @@ TEST(Mixer, LimiterKeepsAFullStageBelowFullScaleAndLeavesQuietMixesUntouched) {
   m.Start(m.AllocateVoice(), 0, 0, quiet, 0, {}, false);
   auto out = RenderLeft(m, 48000);
   for (int i = 0; i < 48000; ++i) ASSERT_EQ(out[i], quiet->data()[2 * i]) << i;
+}
+
+// Once the limiter has acted and the mix falls back below its threshold, the gain must return
+// to exactly one: near unity its release steps would otherwise round away and leave the rest of
+// the session a hair quieter, and every block in the limiter's per-sample loop.
+TEST(Mixer, AfterLimitingAQuietMixPassesBitForBitAgain) {
+  const int64_t loud = 4800;  // 0.1 s at twice the threshold, then 3 s well below it
+  auto clip = MakeClip(loud + 3 * 48000, [&](int64_t i) {
+    return i < loud ? 1.9f : 0.4f * static_cast<float>(std::sin(i * 0.01));
+  });
+  Mixer m;
+  m.Start(m.AllocateVoice(), 0, 0, clip, 0, {}, false);
+  auto out = RenderLeft(m, loud + 3 * 48000);
+  EXPECT_LE(out[loud / 2], 0.95f);
+  EXPECT_NE(out[loud + 100], clip->data()[2 * (loud + 100)]);  // still releasing
+  // The release takes a little over a second to fall below a millionth.
+  for (int64_t i = loud + 2 * 48000; i < loud + 3 * 48000; ++i) ASSERT_EQ(out[i], clip->data()[2 * i]) << i;
 }
 
 TEST(Mixer, GroupVolumesAreDecibelsRampedAndNested) {

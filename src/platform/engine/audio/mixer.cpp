@@ -227,7 +227,9 @@ struct Mixer::State {
   std::vector<MixerCommand> pending;  // sorted by (due, seq) descending; capacity fixed
   uint64_t liveTmp[kMaxVoices];
   int voiceEnd = 0;  // one past the highest voice ever started
-  float limiterGain = 1;
+  // Attenuation 1 - gain, kept on its own: near unity, 1 - (1 - g) * r rounds back to the same
+  // gain for ever once the step falls below half an ulp of 1.
+  float limiterAtten = 0;
   float limiterRelease = 0;
   uint64_t drained = 0;
 
@@ -415,15 +417,19 @@ struct Mixer::State {
   // Instant attack, exponential release: the output never exceeds the threshold, and a mix
   // that stays below it passes bit for bit.
   void Limit(float* out, int n) {
-    if (limiterGain == 1.f && Peak(out, 2 * n) <= kLimitThreshold) return;
+    if (limiterAtten == 0.f && Peak(out, 2 * n) <= kLimitThreshold) return;
     for (int i = 0; i < n; ++i) {
       float& l = out[2 * i];
       float& r = out[2 * i + 1];
       const float peak = std::max(std::fabs(l), std::fabs(r));
-      float g = 1 - (1 - limiterGain) * limiterRelease;
-      if (1 - g < 1e-6f) g = 1;
-      if (peak * g > kLimitThreshold) g = kLimitThreshold / peak;
-      limiterGain = g;
+      float a = limiterAtten * limiterRelease;
+      if (a < 1e-6f) a = 0;
+      float g = 1 - a;
+      if (peak * g > kLimitThreshold) {
+        g = kLimitThreshold / peak;
+        a = 1 - g;
+      }
+      limiterAtten = a;
       l *= g;
       r *= g;
     }
