@@ -1,6 +1,7 @@
 # make run   - install what is missing, build a release build, start the game.
 # make test  - install what is missing, build, run every test with CTest.
-JOBS ?= 2
+# One compile job per core; JOBS=N to share the machine.
+JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 

@@ -4,7 +4,7 @@
 # mode has beats, so a mode takes several sheets: the first fills every slot, the next ones
 # the rest.
 #
-#   tools/contact_sheets.sh [OUT]        # LOOPCREW=path/to/loopcrew to use another build
+#   tools/contact_sheets.sh [OUT]        # BUILD=folder to use another build folder than build/
 #
 # Every session starts from a fresh data folder (the script closes the first-gameplay
 # tutorial) whose services.ini lets no banner, interstitial or app-open ad fill, so nothing
@@ -13,10 +13,12 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-bin=${LOOPCREW:-$repo/build/loopcrew}
+build=${BUILD:-build}
+case $build in /*) ;; *) build=$repo/$build ;; esac
+bin=$build/loopcrew
 out=${1:-$repo/docs/cast}
 slots=7
-[ -x "$bin" ] || { echo "contact_sheets: no program at $bin (build it, or set LOOPCREW)" >&2; exit 1; }
+[ -x "$bin" ] || { echo "contact_sheets: no program at $bin (build it, or set BUILD to its build folder)" >&2; exit 1; }
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
