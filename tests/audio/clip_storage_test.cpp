@@ -115,8 +115,9 @@ TEST(ClipStorage, WavFilesAreReadOnFirstUseWithTheirLengthKnownAtLoad) {
   EXPECT_TRUE(clip->resident());
   std::vector<float> buf(2 * 480);
   m.Render(buf.data(), 480);
-  EXPECT_EQ(buf[2], clip->data()[2]);
-  EXPECT_NE(buf[2], 0.f);
+  const size_t past = 2 * Mixer::kFadeFrames;  // after the start's fade-in
+  EXPECT_EQ(buf[past], clip->data()[past]);
+  EXPECT_NE(buf[past], 0.f);
 }
 
 TEST(ClipStorage, OtherWavEncodingsKnowTheirConvertedLengthAtLoad) {

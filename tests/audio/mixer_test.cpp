@@ -57,7 +57,8 @@ TEST(Mixer, StampStartsOnTheSampleOfItsTime) {
     m.Start(v, map.FrameFor(c.stamp), c.stamp, clip, 0, {}, false, 7);
     auto left = RenderLeft(m, 3000, 256);
     EXPECT_EQ(FirstNonZero(left), 1000);
-    EXPECT_EQ(left[1000], clip->data()[0]);
+    // A start from silence fades in; after the fade every frame is the clip's own.
+    EXPECT_EQ(left[1000 + Mixer::kFadeFrames], clip->data()[2 * Mixer::kFadeFrames]);
     auto ev = Events(m);
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].frame, c.frame);
@@ -110,6 +111,44 @@ TEST(Mixer, RestartOnOneSampleCrossFadesWithoutAClick) {
   EXPECT_EQ(left[1999], 0.5f);
   EXPECT_LT(MaxStep(left, 1990, 2200), 0.5f / Mixer::kFadeFrames + 1e-4f);
   for (int k = Mixer::kFadeFrames; k < 2000; ++k) ASSERT_EQ(left[2000 + k], ramp->data()[2 * k]) << k;
+}
+
+// Which starts fade in: all but a replay from the top on the frame the voice's clip ran out,
+// which continues the loop sample for sample.
+struct StartCase {
+  const char* what;
+  int64_t firstEnd;  // frame the first clip (1000 frames from frame 0) is replaced; -1: none
+  int64_t due;
+  int64_t pos;
+  bool exact;
+};
+
+TEST(Mixer, OnlyALoopBoundaryReplayStartsUnfaded) {
+  const StartCase cases[] = {
+      {"cold start from the top", -1, 500, 0, false},
+      {"replay on the frame the clip ran out", 1000, 1000, 0, true},
+      {"replay one frame after the clip ran out", 1000, 1001, 0, false},
+      {"replay before the clip ran out", 1000, 900, 0, false},
+      {"start mid-clip on the boundary", 1000, 1000, 300, false},
+  };
+  auto first = Constant(0.5f, 1000);
+  auto second = Constant(0.25f, 3000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mixer m;
+    const int v = m.AllocateVoice();
+    if (c.firstEnd >= 0) m.Start(v, 0, 0, first, 0, {}, false);
+    m.Start(v, c.due, 0, second, c.pos, {}, false);
+    auto left = RenderLeft(m, 2000, 256);
+    if (c.exact) {
+      EXPECT_EQ(left[c.due - 1], 0.5f);
+      EXPECT_EQ(left[c.due], 0.25f);
+    } else {
+      EXPECT_LT(left[c.due], 0.25f / Mixer::kFadeFrames * 1.01f + (c.due < c.firstEnd ? 0.5f : 0.f));
+      EXPECT_LT(MaxStep(left, c.due, c.due + Mixer::kFadeFrames), 0.25f / Mixer::kFadeFrames * 1.01f + 1e-6f);
+    }
+    EXPECT_EQ(left[c.due + Mixer::kFadeFrames], 0.25f);
+  }
 }
 
 TEST(Mixer, StopAndPauseFadeOutAndReportThePosition) {
@@ -207,7 +246,7 @@ TEST(Mixer, LoopingVoiceWrapsSeamlessly) {
   p.loop = true;
   m.Start(m.AllocateVoice(), 0, 0, clip, 0, p, false);
   auto left = RenderLeft(m, 3500, 333);
-  for (int i = 0; i < 3500; ++i) ASSERT_EQ(left[i], clip->data()[2 * (i % 1000)]) << i;
+  for (int i = Mixer::kFadeFrames; i < 3500; ++i) ASSERT_EQ(left[i], clip->data()[2 * (i % 1000)]) << i;
 }
 
 TEST(Mixer, LimiterKeepsAFullStageBelowFullScaleAndLeavesQuietMixesUntouched) {
@@ -224,7 +263,7 @@ TEST(Mixer, LimiterKeepsAFullStageBelowFullScaleAndLeavesQuietMixesUntouched) {
   Mixer m;
   m.Start(m.AllocateVoice(), 0, 0, quiet, 0, {}, false);
   auto out = RenderLeft(m, 48000);
-  for (int i = 0; i < 48000; ++i) ASSERT_EQ(out[i], quiet->data()[2 * i]) << i;
+  for (int i = Mixer::kFadeFrames; i < 48000; ++i) ASSERT_EQ(out[i], quiet->data()[2 * i]) << i;
 }
 
 // Once the limiter has acted and the mix falls back below its threshold, the gain must return

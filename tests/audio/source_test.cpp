@@ -201,7 +201,7 @@ TEST_F(AudioWorld, OfflineRenderLosesNoSampleAndTheRecordingHoldsIt) {
   auto back = AudioClip::FromFile(file, "rec");
   ASSERT_EQ(back->samples(), rendered);
   for (int64_t i = 0; i < 4800; ++i) ASSERT_EQ(back->data()[2 * i], 0.f) << i;
-  for (int64_t i = 0; i < 9600; ++i) ASSERT_EQ(back->data()[2 * (4800 + i)], clip->data()[2 * i]) << i;
+  for (int64_t i = Mixer::kFadeFrames; i < 9600; ++i) ASSERT_EQ(back->data()[2 * (4800 + i)], clip->data()[2 * i]) << i;
   std::filesystem::remove(file);
 }
 

@@ -190,6 +190,7 @@ struct Voice {
   int group = 0;
   int64_t played = 0;  // frames produced since the last start
   uint64_t clipSeq = 0;  // command whose clip it reads; 0 = none
+  int64_t endedAt = -1;  // output frame on which its clip last ran out; -1: not since its start
 };
 
 struct Tail {
@@ -312,7 +313,11 @@ struct Mixer::State {
         v.s.env = 1;
         v.s.envLeft = 0;
         v.s.envTarget = 1;
-        if (pos > 0) v.s.FadeIn();
+        // Only a replay from the top on the very frame the voice's clip ran out continues
+        // what was playing (a loop boundary); any other start would step from silence or from
+        // the middle of a sound, so it fades in.
+        if (pos > 0 || v.endedAt != clock) v.s.FadeIn();
+        v.endedAt = -1;
         v.gain.Set(c.params.volume, 0);
         v.group = c.params.group;
         v.played = 0;
@@ -402,9 +407,13 @@ struct Mixer::State {
       const int g = groupOf(v.group);
       const float v0 = v.gain.value;
       const float v1 = v.gain.Advance(n);
+      const int64_t from = v.s.pos;
       v.s.MixInto(out, n, v0 * chain0[g], v1 * chain1[g]);
       v.played += n;
-      if (!v.s.active) v.clipSeq = 0;
+      if (!v.s.active) {
+        v.clipSeq = 0;
+        if (v.s.pos >= v.s.frames) v.endedAt = clock + (v.s.frames - from);
+      }
     }
     for (auto& t : tails) {
       if (!t.s.active) continue;
