@@ -61,6 +61,9 @@ TEST_P(ClipIndexTest, AJoinFoldsTheLastRestartsClipIndexIntoItsOwnClips) {
   const auto starts = StartsOf(1);
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0].tag.clip, c.joinedClip);
+  // The sound starts where the loop it joins has got to (slot 0's, begun at 2.0), whichever
+  // clip it holds before: one sample for the single-precision phase.
+  EXPECT_NEAR(static_cast<double>(Origin(starts[0])), static_cast<double>(FrameOf(2.0)), 1.0);
   EXPECT_EQ(starts[1].tag.clip, c.nextRestartClip);
   EXPECT_EQ(starts[1].e.pos, 0);
   EXPECT_EQ(Slot(1).soundBeat->clip(), Slot(1).frequenceSounds[static_cast<size_t>(c.nextRestartClip)]);
@@ -68,7 +71,10 @@ TEST_P(ClipIndexTest, AJoinFoldsTheLastRestartsClipIndexIntoItsOwnClips) {
 
 INSTANTIATE_TEST_SUITE_P(Indices, ClipIndexTest,
                          ::testing::Values(ClipCase{"beat_07", 1, 1, true, 0}, ClipCase{"beat_07", 0, 0, false, 1},
-                                           ClipCase{"beat_three", 4, 1, true, 2}, ClipCase{"beat_01", 3, 0, false, 0}));
+                                           ClipCase{"beat_three", 4, 1, true, 2}, ClipCase{"beat_01", 3, 0, false, 0}),
+                         [](const auto& info) {
+                           return std::string(info.param.beat) + "_after" + std::to_string(info.param.lastRestartIndex);
+                         });
 
 TEST_F(SlotTest, TheFirstBeatIsReplayedAtOnceWithTheNextClip) {
   StartStage();
@@ -103,6 +109,23 @@ TEST_F(SlotTest, AMutedSlotKeepsItsClipIndexAndUnmutingTakesTheLastRestarts) {
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[1].tag.clip, 1) << "the clip of the last restart, not the kept index";
   EXPECT_EQ(Slot(1).soundBeat->clip(), Slot(1).frequenceSounds[1]);
+}
+
+TEST_F(SlotTest, AnUnmuteOntoTheClipItsSourceDoesNotHoldStartsAtTheLoopsPhase) {
+  StartStage();
+  RunTo(1.0);
+  GeneralVariables::currentIndexClipBeat = 0;
+  Slot(0).ApplyBeat("beat_07");  // clip 1 from 1.0, clip 0 from 3.0
+  Slot(1).ApplyBeat("beat_10");  // joins with clip 1
+  RunTo(1.5);
+  Slot(1).PauseBeat();
+  RunTo(3.5);
+  ASSERT_EQ(Slot(1).soundBeat->clip(), Slot(1).frequenceSounds[1]);
+  Slot(1).ResumeBeat();
+  RunTo(3.6);
+  const Voice unmute = StartsOf(1).back();
+  EXPECT_EQ(unmute.tag.clip, 0) << "the clip of the last restart";
+  EXPECT_NEAR(static_cast<double>(Origin(unmute)), static_cast<double>(FrameOf(3.0)), 1.0);
 }
 
 struct SwipeCase {
