@@ -128,6 +128,44 @@ TEST(Tweens, ZeroDelayRunsNextFrameAndCallbacksRunInOrder) {
   EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+namespace {
+// Makes, in one frame's OnFirstFrame or OnUpdate, a zero-delay call and a watcher (a tween whose
+// OnUpdate polls, as the swipe check does), noting the frame each first runs in.
+struct MakesTweensInAFrame : Component {
+  bool inFirstFrame = false;
+  uint64_t madeIn = 0, zeroRanIn = 0, watcherFirstRanIn = 0;
+  void Make() {
+    madeIn = Time::frameCount();
+    Tweens::DelayedCall(0, [this] { zeroRanIn = Time::frameCount(); });
+    Tweens::DelayedCall(0.5f, {}).OnUpdate([this] {
+      if (!watcherFirstRanIn) watcherFirstRanIn = Time::frameCount();
+    });
+  }
+  void OnFirstFrame() override {
+    if (inFirstFrame) Make();
+  }
+  void OnUpdate() override {
+    if (!inFirstFrame && !madeIn) Make();
+  }
+};
+}  // namespace
+
+// Tweens advance after the components' hooks in a frame; one made there starts in the next
+// frame, like one made anywhere else, and a zero delay is one frame.
+TEST(Tweens, TweensMadeInAFramesHooksStartInTheNextFrame) {
+  for (bool inFirstFrame : {true, false}) {
+    SCOPED_TRACE(inFirstFrame ? "OnFirstFrame" : "OnUpdate");
+    lc_test::TestWorld tw;
+    tw.Step();
+    auto& maker = tw.Create("maker").AddComponent<MakesTweensInAFrame>();
+    maker.inFirstFrame = inFirstFrame;
+    tw.Step(lc_test::TestWorld::kFrame, 3);
+    ASSERT_NE(maker.madeIn, 0u);
+    EXPECT_EQ(maker.zeroRanIn, maker.madeIn + 1);
+    EXPECT_EQ(maker.watcherFirstRanIn, maker.madeIn + 1);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Kill
 
