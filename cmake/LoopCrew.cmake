@@ -37,5 +37,5 @@ function(lc_test name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE LC_ASSET_ROOT="${PROJECT_SOURCE_DIR}/assets"
                                              LC_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ASSET_ROOT=${PROJECT_SOURCE_DIR}/assets")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

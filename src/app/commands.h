@@ -7,8 +7,10 @@ namespace loopcrew_app {
 int TablesRead(const std::string& type, const std::string& file);
 /// `loopcrew tables check DIR`: every shipped table in DIR, one JSON line per record.
 int TablesCheck(const std::string& dir);
-/// `loopcrew notifications schedule`: schedules the daily reminders and prints each one.
+/// `loopcrew notifications schedule`: schedules the daily reminders and prints each one, with
+/// the resource root already set.
 int NotificationsSchedule();
-/// The same with the player's data folder and the asset root set first (empty: the defaults).
+/// The same with the player's data folder and the asset root (--assets) set first (empty: the
+/// defaults).
 int NotificationsSchedule(const std::string& dataDir, const std::string& assetRoot);
 }  // namespace loopcrew_app

@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/session.h"
+#include "platform/engine/files/asset_root.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"LoopCrew: drag beat characters onto the stage and play them in time"};
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
 
   loopcrew_app::SessionOptions options;
   cli.add_option("--data-dir", options.dataDir, "Folder of the player's data (settings, logs)");
-  cli.add_option("--assets", options.assetRoot, "Asset root folder");
+  cli.add_option("--assets", options.assetRoot, "Asset folder (default: $LOOPCREW_ASSETS, the build's checkout, the installed one)");
 
   auto* play = cli.add_subcommand("play", "Run a session headless: stepped clock, offline audio, no window");
   play->add_option("--script", options.script, "Session script (one action a line)");
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   tablesRead->add_option("--type", tableType, "DataBeat, DataMode or ContentNotification")->required();
   tablesRead->add_option("file", tableFile, "CSV file")->required();
   auto* tablesCheck = tables->add_subcommand("check", "Read every shipped table in a folder");
-  tablesCheck->add_option("dir", tableDir, "Folder holding the tables")->required();
+  tablesCheck->add_option("dir", tableDir, "Folder holding the tables (default: the asset folder)");
 
   auto* notifications = cli.add_subcommand("notifications", "The daily reminder notifications");
   notifications->require_subcommand(1);
@@ -48,10 +49,15 @@ int main(int argc, char** argv) {
 
   try {
     if (*tablesRead) return loopcrew_app::TablesRead(tableType, tableFile);
-    if (*tablesCheck) return loopcrew_app::TablesCheck(tableDir);
+    if (*tablesCheck)
+      return loopcrew_app::TablesCheck(
+          tableDir.empty() ? platform::FindAssetRoot(platform::ProcessAssetRootInputs(options.assetRoot)).path.string() : tableDir);
     if (*notificationsSchedule) return loopcrew_app::NotificationsSchedule(options.dataDir, options.assetRoot);
     if (*play) return loopcrew_app::RunHeadless(options);
     return loopcrew_app::RunWindow(options);
+  } catch (const platform::AssetRootError& e) {
+    std::fprintf(stderr, "loopcrew: %s\n", e.what());
+    return 4;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
     return 1;

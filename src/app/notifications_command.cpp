@@ -10,6 +10,7 @@
 #include "device/NotificationMgr.h"
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "platform/engine/files/asset_root.h"
 #include "platform/notifications.h"
 #include "platform/resources.h"
 #include "platform/services/notifications_desktop.h"
@@ -46,7 +47,6 @@ const char* StatusText(platform::NotificationStatus status) {
 }  // namespace
 
 int NotificationsSchedule() {
-  if (platform::Resources::Root().empty()) platform::Resources::SetRoot(LC_ASSET_ROOT);
   platform::Application::SetHeadless(true);
   platform::Engine engine;
   auto& host = engine.world().CreateObject("NotificationsCommand").AddComponent<CommandHost>();
@@ -79,10 +79,7 @@ int NotificationsSchedule() {
 }
 
 int NotificationsSchedule(const std::string& dataDir, const std::string& assetRoot) {
-  if (!assetRoot.empty()) {
-    if (!std::filesystem::is_directory(assetRoot)) throw std::runtime_error("asset root not found: " + assetRoot);
-    platform::Resources::SetRoot(assetRoot);
-  }
+  platform::UseAssetRoot(assetRoot);
   if (!dataDir.empty()) platform::Application::SetPersistentDataPath(dataDir);
   return NotificationsSchedule();
 }

@@ -27,6 +27,7 @@
 #include "platform/audio.h"
 #include "platform/consent_sdk.h"
 #include "platform/engine.h"
+#include "platform/engine/files/asset_root.h"
 #include "platform/frame.h"
 #include "platform/headless/screenshot.h"
 #include "platform/input.h"
@@ -49,12 +50,6 @@ namespace fs = std::filesystem;
 using platform::Vec2;
 using VantorFramework::GameMgr;
 
-fs::path AssetRoot(const SessionOptions& o) {
-  fs::path root = o.assetRoot.empty() ? fs::path(LC_ASSET_ROOT) : fs::path(o.assetRoot);
-  if (const char* env = std::getenv("LOOPCREW_ASSETS"); env && o.assetRoot.empty()) root = env;
-  if (!fs::is_directory(root)) throw std::runtime_error("asset root not found: " + root.string());
-  return root;
-}
 
 /// A fresh folder for a headless session that was given none, so runs never share settings.
 fs::path FreshDataDir() {
@@ -295,7 +290,7 @@ class Driver {
 }  // namespace
 
 void Prepare(const SessionOptions& o, bool headless) {
-  platform::Resources::SetRoot(AssetRoot(o));
+  platform::UseAssetRoot(o.assetRoot);
   fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : headless ? FreshDataDir() : fs::path();
   if (!data.empty()) platform::Application::SetPersistentDataPath(data);
   platform::Application::SetHeadless(headless);

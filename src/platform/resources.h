@@ -154,7 +154,8 @@ struct AssetLoader;  // static std::vector<std::string> Extensions(); static std
 
 class Resources {
  public:
-  /// Where assets live; set once at start-up. Until set: $LC_ASSET_ROOT, else "assets".
+  /// Where assets live; set once at start-up. Until set: the asset-root rule without --assets
+/// (platform/engine/files/asset_root.h).
   static void SetRoot(std::filesystem::path root);
   static const std::filesystem::path& Root();
   /// The file for a logical path and one of the extensions, or empty (logged) when the path

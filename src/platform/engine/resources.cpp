@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/files/asset_root.h"
 #include "platform/engine/template_internal.h"
 #include "platform/frame.h"
 #include "platform/log.h"
@@ -62,8 +63,12 @@ const std::filesystem::path& Resources::Root() {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   if (!s.rootSet) {
-    const char* env = std::getenv("LC_ASSET_ROOT");
-    s.root = env && *env ? env : "assets";
+    // Nobody chose one: the program's own rule, without --assets.
+    try {
+      s.root = FindAssetRoot(ProcessAssetRootInputs("")).path;
+    } catch (const AssetRootError& e) {
+      Log::Error(std::string("Resources: ") + e.what());
+    }
     s.rootSet = true;
   }
   return s.root;

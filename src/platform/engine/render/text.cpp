@@ -1,8 +1,8 @@
-// Text pictures through SDL_ttf with DejaVu Sans, cached by content and size.
+// Text pictures through SDL_ttf with DejaVu Sans (shipped in the assets' fonts/), cached by
+// content and size.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -10,12 +10,14 @@
 
 #include "platform/engine/render/draw_internal.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace platform {
 
 namespace {
-constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+std::string FontFile(bool bold) {
+  return (Resources::Root() / "fonts" / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")).string();
+}
 
 struct TextCache {
   bool initialised = false;
@@ -47,12 +49,11 @@ TTF_Font* FontFor(int size, bool bold) {
   }
   auto key = std::make_pair(size, bold);
   if (auto it = c.fonts.find(key); it != c.fonts.end()) return it->second;
-  const char* env = std::getenv("LC_FONT");
-  const char* path = env ? env : (bold ? kBold : kRegular);
-  TTF_Font* font = TTF_OpenFont(path, size);
-  if (!font && bold) font = TTF_OpenFont(kRegular, size);
+  const std::string path = FontFile(bold);
+  TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+  if (!font && bold) font = TTF_OpenFont(FontFile(false).c_str(), size);
   if (!font) {
-    Log::Error(std::string("text: cannot open font ") + path + " (install fonts-dejavu-core): " + TTF_GetError());
+    Log::Error("text: cannot open font " + path + ": " + TTF_GetError());
     c.failed = true;
     return nullptr;
   }
