@@ -115,7 +115,8 @@ TEST_F(RemoteConfig, AGoodDocumentIsActivatedAndReadByKind) {
   EXPECT_EQ(mgr->Android_config->inter_delay, 60) << "the fixed record never comes from the network";
 }
 
-TEST_F(RemoteConfig, TheAdsOffAndUnlockAllRulesMatchTheWholeVersionNameExactly) {
+// The unlock-all switch follows the same rule; the gameplay screen applies it (UnlockAllTest).
+TEST_F(RemoteConfig, TheAdsOffRuleMatchesTheWholeVersionNameExactly) {
   const std::string version = platform::Application::version();
   struct Case {
     const char* flag;
@@ -131,14 +132,40 @@ TEST_F(RemoteConfig, TheAdsOffAndUnlockAllRulesMatchTheWholeVersionNameExactly) 
   };
   for (const auto& c : cases) {
     ConfigServer server;
-    server.body = std::string(R"({"IsOffAds": )") + c.flag + R"(, "VersionGameOffAds": ")" + c.versionValue +
-                  R"(", "IsUnlockAllItem": )" + c.flag + R"(, "VersionGameUnlockAllItem": ")" + c.versionValue + "\"}";
+    server.body = std::string(R"({"IsOffAds": )") + c.flag + R"(, "VersionGameOffAds": ")" + c.versionValue + "\"}";
     Install(server.Url());
     FetchAndWait();
     EXPECT_EQ(Off(), c.expected) << c.flag << " '" << c.versionValue << "'";
-    const bool unlockAll = mgr->GetValueRemoteConfig<bool>(FirebaseRemoteKey::IsUnlockAllItem) &&
-                           mgr->GetValueRemoteConfig<std::string>(FirebaseRemoteKey::VersionGameUnlockAllItem) == version;
-    EXPECT_EQ(unlockAll, c.expected);
+  }
+}
+
+// Delays may come fractional, as numbers or as text; a whole-number read takes only whole
+// numbers and otherwise gives the key's default rather than a truncated value.
+TEST_F(RemoteConfig, FractionalValuesAreReadAsTheyAreAndAWholeNumberReadRefusesThem) {
+  struct Case {
+    FirebaseRemoteKey key;
+    const char* name;
+    const char* json;
+    double asDouble;
+    int32_t asWhole;
+  };
+  const Case cases[] = {
+      {FirebaseRemoteKey::InterDelay, "inter_delay", "12.5", 12.5, 15},
+      {FirebaseRemoteKey::DelayShowInterDragItem, "DelayShowInterDragItem", "\"2.5\"", 2.5, 60},
+      {FirebaseRemoteKey::CollapsibleDelay, "CollapsibleDelay", "30.0", 30, 30},
+  };
+  ConfigServer server;
+  server.body = "{";
+  for (const auto& c : cases)
+    server.body += std::string(server.body.size() > 1 ? ", " : "") + "\"" + c.name + "\": " + c.json;
+  server.body += "}";
+  Install(server.Url());
+  FetchAndWait();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(mgr->GetValueRemoteConfig<double>(c.key), c.asDouble);
+    EXPECT_EQ(mgr->GetValueRemoteConfig<float>(c.key), static_cast<float>(c.asDouble));
+    EXPECT_EQ(mgr->GetValueRemoteConfig<int32_t>(c.key), c.asWhole);
   }
 }
 
