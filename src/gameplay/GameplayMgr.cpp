@@ -137,6 +137,7 @@ void GameplayMgr::LoopBeatHandle(int cycle) {
                     })
                     .SetTarget(this);
     dictTweenBeatLoop[cycle] = loop;
+    loopMarks[cycle] = mark;
   }
   for (auto* slot : FilledSlots())
     if (!dictTweenBeatLoop.contains(slot->cycleLoop)) LoopBeatHandle(slot->cycleLoop);
@@ -158,9 +159,11 @@ void GameplayMgr::OnResumeBeatHandle(SlotBeatController* slot) {
   if (slot) slot->ResumeBeat();
 }
 
+// Soloing a character makes it the one heard, also when it was muted itself.
 void GameplayMgr::OnPauseOtherBeatHandle(SlotBeatController* slot) {
   for (auto* other : FilledSlots())
     if (other != slot) other->PauseBeat();
+  if (slot && !slot->isEmpty && slot->IsPausing()) slot->ResumeBeat();
 }
 
 void GameplayMgr::OnResumeOtherBeatHandle(SlotBeatController* slot) {
@@ -184,6 +187,12 @@ float GameplayMgr::RecaculatorLongestBeat() const {
 void GameplayMgr::ResetTweenLoop() {
   for (auto& [cycle, loop] : dictTweenBeatLoop) loop.Kill(false);
   dictTweenBeatLoop.clear();
+  loopMarks.clear();
+}
+
+double GameplayMgr::ElapsedOfLoop(int cycle) const {
+  auto it = loopMarks.find(cycle);
+  return it == loopMarks.end() ? -1.0 : platform::Tweens::StampTime() - it->second;
 }
 
 void GameplayMgr::OnRestartHandle() {

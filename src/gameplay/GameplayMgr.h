@@ -28,9 +28,16 @@ class GameplayMgr : public platform::Component {
   platform::ObjectId goBackground{};
   /// At most one running loop per cycle value.
   std::map<int, platform::Tween> dictTweenBeatLoop;
+  /// The start mark of each running loop, by cycle.
+  std::map<int, double> loopMarks;
   /// Game time the phase in GeneralVariables::timeBeatPlaying refers to (it is written at a
   /// restart and in the loops' updates, so input handled earlier in a frame sees last frame's).
   inline static double timeBeatPlayingAt = 0;
+
+  /// Seconds since the start mark of the running loop of `cycle` (at the current stamp time),
+  /// or a negative number when no loop of that cycle runs. A slot of that cycle joins on this
+  /// loop's grid: the published phase may be another cycle's loop's, read between updates.
+  double ElapsedOfLoop(int cycle) const;
 
   void OnCreate() override;
   void OnFirstFrame() override;

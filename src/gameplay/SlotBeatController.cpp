@@ -171,13 +171,20 @@ void SlotBeatController::PlayMatchingOrchestra() {
   GameMgr* game = Game();
   if (!anim || !src || frequenceSounds.empty() || !game || !game->gameDataMgr) return;
   const int n = static_cast<int>(frequenceSounds.size());
-  // A join started before this frame's loop update (a tap, an unmute) brings the published
-  // phase forward to the moment its sound is stamped with, so it lands on the grid.
-  float t = GeneralVariables::timeBeatPlaying;
-  if (auto* gameplay = game->gameplayMgr.get(); gameplay && !gameplay->dictTweenBeatLoop.empty())
-    t += static_cast<float>(platform::Tweens::StampTime() - GameplayMgr::timeBeatPlayingAt);
   const float L = game->gameDataMgr->GetCurrentTimeLoop();
   const int c = cycleLoop;
+  // A slot whose cycle has a loop joins that loop's grid. The published phase is whichever
+  // loop updated last, and a drop handled between two loops' updates (a drag ticker older than
+  // the younger loop, or a restart in this very frame) would read another cycle's loop there.
+  float t = GeneralVariables::timeBeatPlaying;
+  GameplayMgr* gameplay = game->gameplayMgr.get();
+  if (const double own = gameplay ? gameplay->ElapsedOfLoop(c) : -1.0; own >= 0) {
+    t = static_cast<float>(own);
+  } else if (gameplay && !gameplay->dictTweenBeatLoop.empty()) {
+    // A join handled before this frame's loop update (a tap, an unmute) brings the published
+    // phase forward to the moment its sound is stamped with, so it lands on the grid.
+    t += static_cast<float>(platform::Tweens::StampTime() - GameplayMgr::timeBeatPlayingAt);
+  }
 
   currentIndexSound = ((GeneralVariables::currentIndexClipBeat % n) + n) % n;
   anim->state()->ClearTracks();
@@ -323,12 +330,22 @@ void SlotBeatController::OnPress(const platform::PointerEventData& data) {
   const platform::Vec2 touch = FirstTouchPosition(data);
   posPointDown = cam->ScreenToWorldPoint({touch.x, touch.y, 0});
   tweenCheckRemove.Kill();
+  swipeLifted_ = false;
+  // Only this press can swipe: once the finger is lifted, a new press within the half second
+  // (on the option menu, below the character) must not count as a downward swipe.
   tweenCheckRemove = platform::Tweens::DelayedCall(kSwipeWindow, {})
                          .OnUpdate([this] {
-                           if (platform::Input::touchCount() < 1) return;
+                           if (swipeLifted_) return;
+                           const bool down = platform::Input::touchCount() > 0;
+                           const platform::Touch touch = down ? platform::Input::GetTouch(0) : platform::Touch{};
+                           if (!down || touch.phase == platform::TouchPhase::Ended ||
+                               touch.phase == platform::TouchPhase::Canceled) {
+                             swipeLifted_ = true;
+                             return;
+                           }
                            const platform::Camera* camera = MainCamera();
                            if (!camera) return;
-                           const platform::Vec2 p = platform::Input::GetTouch(0).position;
+                           const platform::Vec2 p = touch.position;
                            if (posPointDown.y - camera->ScreenToWorldPoint({p.x, p.y, 0}).y > kSwipeDistance) RemoveBeat();
                          })
                          .SetTarget(this);

@@ -91,4 +91,5 @@ class SlotBeatController : public platform::Component, public platform::PointerH
 
   bool isPausing_ = false;
   platform::Vec3 posPointDown{};
+  bool swipeLifted_ = false;  // the press being watched for a swipe has ended
 };

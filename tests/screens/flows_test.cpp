@@ -186,18 +186,17 @@ TEST_F(ScreensTest, OptionMenuMarksFollowTheMuteState) {
   EXPECT_EQ(GeneralVariables::slotSelected.get(), Slots()[0]);
   EXPECT_FALSE(onOf(ui.bt_pauseCurrentSound));
   EXPECT_FALSE(onOf(ui.bt_pauseOtherSound));
-  // The menu sits over the tapped character.
+  // The menu sits below the tapped character.
   const Vec2 menuAt = screens::Object(ui.goMenuOption)->transform().position().xy();
   const Vec3 slotAt = Game().mainCamera->WorldToScreenPoint(Slots()[0]->transform().position());
-  EXPECT_NEAR(menuAt.x, slotAt.x, 0.5f);
-  EXPECT_NEAR(menuAt.y, slotAt.y, 0.5f);
+  EXPECT_LT(menuAt.y, slotAt.y);
 
-  TapPart(*Shown(UIName::UIGameplay), "bt_pausecurrent");
-  EXPECT_TRUE(onOf(ui.bt_pauseCurrentSound));
-  EXPECT_TRUE(Slots()[0]->IsPausing());
   TapPart(*Shown(UIName::UIGameplay), "bt_pauseother");
   EXPECT_TRUE(onOf(ui.bt_pauseOtherSound));
   EXPECT_TRUE(Slots()[1]->IsPausing());
+  TapPart(*Shown(UIName::UIGameplay), "bt_pausecurrent");
+  EXPECT_TRUE(onOf(ui.bt_pauseCurrentSound));
+  EXPECT_TRUE(Slots()[0]->IsPausing());
 
   // Opening again: "mute this" shows the muted character, "mute others" always starts unmarked.
   Tap(Over(*Slots()[0]));

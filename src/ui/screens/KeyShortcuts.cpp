@@ -45,6 +45,14 @@ platform::GameObject* TopPopup() {
   return best;
 }
 
+// A full-screen ad or the consent form covers the game: keys must not act beneath it.
+platform::GameObject* Covering() {
+  auto* world = platform::World::CurrentOrNull();
+  if (!world) return nullptr;
+  if (auto* ad = world->Find("AdPlaceholder")) return ad;
+  return world->Find("ConsentForm");
+}
+
 }  // namespace
 
 void KeyShortcuts::OnUpdate() {
@@ -52,6 +60,8 @@ void KeyShortcuts::OnUpdate() {
 }
 
 bool KeyShortcuts::Back() {
+  // Only what the covering placeholder itself offers: the ad's close button.
+  if (auto* cover = Covering()) return Click(cover, "bt_CloseAd");
   if (auto* popup = TopPopup()) return Click(popup, "bt_close");
   if (auto* gameplay = Shown(UIName::UIGameplay)) {
     auto* ui = gameplay->GetComponent<UIGameplay>();
@@ -66,6 +76,7 @@ bool KeyShortcuts::Back() {
 
 bool KeyShortcuts::Press(char key) {
   key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+  if (Covering()) return false;
   if (auto* popup = TopPopup()) {
     if (key == 'M') return Click(popup, "bt_music");
     if (key == 'N') return Click(popup, "bt_sound");

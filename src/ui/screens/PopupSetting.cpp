@@ -5,7 +5,6 @@
 #include "core/GameMgr.h"
 #include "core/SceneMgr.h"
 #include "data/PrefsMgr.h"
-#include "gameplay/GameplayMgr.h"
 #include "resources/SimplePool.h"
 #include "ui/screens/ScreenCommon.h"
 #include "util/TransformExtension.h"
@@ -29,10 +28,6 @@ void ShowSwitch(platform::Button* button, bool on) {
   if (auto* offChild = t.Find("off")) offChild->gameObject().SetActive(!on);
 }
 
-GameplayMgr* Stage() {
-  auto* gm = VantorFramework::GameMgr::instance;
-  return gm ? gm->gameplayMgr.get() : nullptr;
-}
 }  // namespace
 
 void PopupSetting::GetAllComponents() {
@@ -66,14 +61,12 @@ void PopupSetting::OnActivate() {
   holding_ = true;
   UpdateStatusMusic(PrefsMgr::IsMusicOn());
   UpdateStatusSound(PrefsMgr::IsSoundOn());
-  if (auto* stage = Stage()) stage->PauseAllSlot();
 }
 
 void PopupSetting::OnDeactivate() {
   BaseUI::OnDeactivate();
   if (holding_) screens::ReleaseClock();
   holding_ = false;
-  if (auto* stage = Stage()) stage->ResumeAllSlot();
 }
 
 void PopupSetting::UpdateStatusMusic(bool isTurnOn) { ShowSwitch(bt_music.get(), isTurnOn); }

@@ -5,6 +5,7 @@
 
 #include "audio/AudioMgr.h"
 #include "core/GameMgr.h"
+#include "gameplay/GameplayMgr.h"
 #include "platform/frame.h"
 #include "platform/log.h"
 #include "util/TransformExtension.h"
@@ -61,10 +62,17 @@ platform::ObjectId Require(const platform::Transform& root, std::string_view nam
 namespace screens {
 namespace {
 int clockHolds = 0;
+GameplayMgr* Stage() {
+  auto* gm = VantorFramework::GameMgr::instance;
+  return gm ? gm->gameplayMgr.get() : nullptr;
 }
+}  // namespace
 
+// The slots' sounds stop with the clock, or they would play on to the end of their pass
+// while the dances stand still, and be silent after it until the next restart.
 void HoldClock() {
-  ++clockHolds;
+  if (clockHolds++ == 0)
+    if (auto* stage = Stage()) stage->PauseAllSlot();
   platform::Time::SetTimeScale(0);
 }
 
@@ -72,6 +80,7 @@ bool ReleaseClock() {
   if (clockHolds > 0) --clockHolds;
   if (clockHolds > 0) return false;
   platform::Time::SetTimeScale(1);
+  if (auto* stage = Stage()) stage->ResumeAllSlot();
   return true;
 }
 

@@ -33,7 +33,8 @@ platform::ObjectId Require(const platform::Transform& root, std::string_view nam
 
 namespace screens {
 /// A popup that stops the game clock while shown takes a hold; the clock runs again when the
-/// last hold is released, so two such popups over each other never restart it early.
+/// last hold is released, so two such popups over each other never restart it early. The
+/// first hold pauses the stage's sounds and the last release plays them on.
 void HoldClock();
 /// Releases one hold; the last one sets the time scale back to 1. Returns true for the last.
 bool ReleaseClock();

@@ -86,6 +86,8 @@ void UIGameplay::GetAllComponents() {
   };
   bt_pauseCurrentSound = button("bt_pausecurrent");
   bt_pauseOtherSound = button("bt_pauseother");
+  footer_ = screens::Require(transform(), "footer");
+  txtHint_ = screens::Require(transform(), "txt_hint");
 }
 
 void UIGameplay::SetUIEvents() {
@@ -328,11 +330,49 @@ void UIGameplay::ShowMenuOption() {
   if (slot)
     if (const platform::Camera* cam = MainCamera()) {
       const platform::Vec3 p = cam->WorldToScreenPoint(slot->transform().position());
-      PlaceAtScreenPoint(menu->transform(), {p.x, p.y});
+      PlaceAtScreenPoint(menu->transform(), MenuPoint({p.x, p.y}));
     }
+  screens::SetActive(txtHint_, false);
 }
 
-void UIGameplay::HideMenuOption() { screens::SetActive(goMenuOption, false); }
+// The menu sits on the strip between the front row's feet and the palette (over the hint's
+// line), centred under its character and kept inside the screen: over the stage it covered the
+// neighbours, and a tap meant for one of them landed on the menu.
+platform::Vec2 UIGameplay::MenuPoint(platform::Vec2 feet) const {
+  auto* menu = screens::Object(goMenuOption);
+  auto* footer = screens::Object(footer_);
+  if (!menu || !footer) return feet;
+  platform::Canvas::LayoutNow();
+  const platform::Rect box = platform::GetScreenRect(menu->transform()).Bounds();
+  const platform::Rect bar = platform::GetScreenRect(footer->transform()).Bounds();
+  const float margin = box.height * 0.12f;
+  const float half = box.width / 2 + margin;
+  const float x = platform::Screen::width() > 2 * half
+                      ? std::clamp(feet.x, half, static_cast<float>(platform::Screen::width()) - half)
+                      : platform::Screen::width() / 2.f;
+  // Bottom edge on the palette's hint line (the pivot is the menu's bottom centre).
+  return {x, bar.y + bar.height - box.height * 0.45f};
+}
+
+void UIGameplay::HideMenuOption() {
+  screens::SetActive(goMenuOption, false);
+  screens::SetActive(txtHint_, true);
+}
+
+// Any press outside the open menu closes it: on the sand, an empty slot, the palette or
+// another character (whose own tap then opens its menu).
+void UIGameplay::OnUpdate() {
+  auto* menu = screens::Object(goMenuOption);
+  if (!menu || !menu->activeSelf()) return;
+  const platform::Rect box = platform::GetScreenRect(menu->transform()).Bounds();
+  for (int i = 0; i < platform::Input::touchCount(); ++i) {
+    const platform::Touch touch = platform::Input::GetTouch(i);
+    if (touch.phase == platform::TouchPhase::Began && !box.Contains(touch.position)) {
+      HideMenuOption();
+      return;
+    }
+  }
+}
 
 void UIGameplay::ToggleMuteCurrent() {
   auto* events = screens::Game().gameEvents;
@@ -350,6 +390,8 @@ void UIGameplay::ToggleMuteOthers() {
   if (screens::IsActive(on)) events->onResumeOtherBeats.Raise(slot);
   else events->onPauseOtherBeats.Raise(slot);
   screens::SetActive(on, !screens::IsActive(on));
+  // Soloing a muted character unmutes it; its own switch shows that.
+  screens::SetActive(OnChild(bt_pauseCurrentSound), slot && slot->IsPausing());
 }
 
 void UIGameplay::OnRemoveBeatHandle(SlotBeatController* slot) {

@@ -51,6 +51,8 @@ class UIGameplay : public VantorFramework::BaseUI {
   void OnActivate() override;
   /// Ends a drag in progress, so a hidden screen keeps no ticker.
   void OnDeactivate() override;
+  /// Closes the option menu on a press outside it.
+  void OnUpdate() override;
 
   /// The catalogue's locked beats of the selected mode, unless everything is unlocked remotely.
   void LoadBeatsLock();
@@ -83,10 +85,14 @@ class UIGameplay : public VantorFramework::BaseUI {
   void ToggleMuteCurrent();
   void ToggleMuteOthers();
   const std::vector<std::string>& ModeBeats() const;
+  /// Where the menu's pivot goes for a character whose feet are at this screen point.
+  platform::Vec2 MenuPoint(platform::Vec2 feet) const;
   platform::ObjectId OffOf(const std::string& idBeat) const;
   platform::ObjectId AdsOf(const std::string& idBeat) const;
 
   std::string draggingBeat_;
+  platform::ObjectId footer_{};
+  platform::ObjectId txtHint_{};
   int buttonsWired_ = 0;  // children of the palette whose pointer handlers are attached
   uint64_t showing_ = 0;
 };
