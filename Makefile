@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap asan clean assets fuzz
+.PHONY: run test build bootstrap asan clean assets fuzz install package
 
 bootstrap:
 	@scripts/bootstrap
@@ -21,6 +21,22 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Installs the program, its assets, menu entry, icons, metainfo and man page under PREFIX
+# (DESTDIR=... stages them elsewhere). The prefix is built into the program: the installed
+# game looks for its assets in PREFIX/share/loopcrew.
+PREFIX ?= /usr/local
+install: bootstrap
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+	@cmake --install $(BUILD)
+
+# A Debian package in build-package/ (loopcrew_<version>_<arch>.deb): a release build for
+# /usr without the tests or benchmarks.
+package: bootstrap
+	@cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-package -j$(JOBS)
+	@cd build-package && cpack
+
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: bootstrap
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLC_SANITIZE=ON -DLC_BUILD_BENCH=ON -DLC_SOAK_ONLY=ON >/dev/null
@@ -28,7 +44,7 @@ asan: bootstrap
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-package
 
 # Regenerate every authored clip, sprite, skeleton and table from the sources in tools/.
 assets:

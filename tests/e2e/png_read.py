@@ -1,4 +1,5 @@
-"""A PNG reader of the standard library only, for the end-to-end checks (8-bit RGB or RGBA)."""
+"""Pictures for the end-to-end checks, with the standard library only: a PNG reader (8-bit RGB
+or RGBA), a binary PPM reader, and mean colours of small boxes to compare pictures of any size."""
 import struct, zlib
 
 
@@ -27,3 +28,25 @@ def png(path):
                 line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append(bytes(line)); prev = line
     return w, h, bpp, rows
+
+
+def ppm(path):
+    data = path.read_bytes()
+    magic, w, h, maxval, body = data.split(maxsplit=4)
+    assert magic == b"P6" and maxval == b"255"
+    w, h = int(w), int(h)
+    return w, h, 3, [body[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+
+
+def box(img, fx, fy, r=0.015):
+    """Mean colour around a point given in fractions of the picture, from the top-left."""
+    w, h, bpp, rows = img
+    acc, n = [0, 0, 0], 0
+    for y in range(max(0, int((fy - r) * h)), min(h, int((fy + r) * h) + 1)):
+        for x in range(max(0, int((fx - r) * w)), min(w, int((fx + r) * w) + 1)):
+            for k in range(3): acc[k] += rows[y][x * bpp + k]
+            n += 1
+    return [v / n for v in acc]
+
+
+def dist(a, b): return max(abs(x - y) for x, y in zip(a, b))

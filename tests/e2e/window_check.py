@@ -68,30 +68,7 @@ else:
 
 
 # ---- pictures ----
-from png_read import png  # noqa: E402
-
-
-def ppm(path):
-    data = path.read_bytes()
-    magic, w, h, maxval, body = data.split(maxsplit=4)
-    assert magic == b"P6" and maxval == b"255"
-    w, h = int(w), int(h)
-    return w, h, 3, [body[y * w * 3:(y + 1) * w * 3] for y in range(h)]
-
-
-def box(img, fx, fy, r=0.015):
-    """Mean colour around a point given in fractions of the picture, from the top-left."""
-    w, h, bpp, rows = img
-    acc, n = [0, 0, 0], 0
-    for y in range(max(0, int((fy - r) * h)), min(h, int((fy + r) * h) + 1)):
-        for x in range(max(0, int((fx - r) * w)), min(w, int((fx + r) * w) + 1)):
-            for k in range(3): acc[k] += rows[y][x * bpp + k]
-            n += 1
-    return [v / n for v in acc]
-
-
-def dist(a, b): return max(abs(x - y) for x, y in zip(a, b))
-
+from png_read import png, ppm, box, dist  # noqa: E402
 
 shot_path = out / "shots" / "shot-1.png"
 if not (out / "window.ppm").exists() or not (out / "headless.png").exists() or not shot_path.exists():
