@@ -3,7 +3,10 @@
 // commands the mixer performed it prints, for starts stamped with the restart's due time (what
 // the game does) and for starts at the frame's time (simulated: each start moved to the frame
 // in which it was issued), the largest distance of a restart from its grid position, the
-// largest skew between the voices of one restart, and the largest join error against the grid.
+// largest skew between the voices of one restart, and the largest join error: how far the
+// joined clip's position 0 lies from the start of the pass it joins, unfolded. A slot joins the
+// pass of its own cycle's loop, or, before that loop exists, the running loop's grid at its own
+// pass length.
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +49,22 @@ int64_t Fold(int64_t d, int64_t period) {
 
 struct Figures {
   int64_t restartToGrid = 0, skew = 0, joinError = 0;
-  uint64_t restarts = 0, joins = 0;
+  uint64_t restarts = 0, joins = 0, joinsOff = 0;  // off: more than a millisecond
 };
+
+/// Where a loop began: its tween (a new one each time the loop is made) and the output frame of
+/// the replay it began with.
+struct LoopStart {
+  uint64_t tween = 0;
+  int64_t frame = 0;
+};
+
+/// The first frame of the pass of length `pass`, on the grid that begins at `mark`, that holds
+/// `frame`.
+int64_t PassStart(int64_t mark, int64_t pass, int64_t frame) {
+  const int64_t d = frame - mark;
+  return mark + (d >= 0 ? d / pass : -((-d + pass - 1) / pass)) * pass;
+}
 
 }  // namespace
 
@@ -79,13 +96,25 @@ int main(int argc, char** argv) {
     // Per restart due time: the frames of its voices, as performed and at the frame's time.
     std::map<double, std::pair<std::vector<int64_t>, std::vector<int64_t>>> restartsByStamp;
     int64_t gridBase = 0;  // output frame of the current grid's origin (first beat on an empty stage)
-    int64_t lastRestart[2] = {0, 0};
+    std::map<int, LoopStart> loops;  // by cycle; stale once the stage's loop of that cycle is another tween
     platform::AudioEngine::Instance().SetVoiceListener([&](const platform::VoiceEvent& e, const platform::VoiceLogTag& t) {
-      if (t.slot < 0 || (e.kind != platform::VoiceEventKind::Start && e.kind != platform::VoiceEventKind::Resume)) return;
-      // The listener runs at the end of the frame that issued the command.
+      if (t.slot < 0 || e.kind != platform::VoiceEventKind::Start) return;
+      // The listener runs at the end of the frame that issued the command (a join made between
+      // frames, before any restart of that frame): the slot still holds the beat it started.
+      GameplayMgr& gameplay = *VantorFramework::GameMgr::instance->gameplayMgr;
+      const int cycle = gameplay.Slots().at(static_cast<size_t>(t.slot))->cycleLoop;
+      auto running = [&](int c) {
+        auto it = gameplay.dictTweenBeatLoop.find(c);
+        auto mark = loops.find(c);
+        return it != gameplay.dictTweenBeatLoop.end() && mark != loops.end() && mark->second.tween == it->second.id()
+                   ? &mark->second
+                   : nullptr;
+      };
       const double frameTimeNow = platform::Time::timeAsDouble();
       const int64_t atFrameTime = e.frame + std::llround((frameTimeNow - e.stamp) * kRate);
-      if (e.pos == 0 && e.kind == platform::VoiceEventKind::Start) {
+      const auto own = gameplay.dictTweenBeatLoop.find(cycle);
+      if (e.pos == 0 && own != gameplay.dictTweenBeatLoop.end()) {
+        if (!running(cycle)) loops[cycle] = {own->second.id(), e.frame};
         const int64_t ideal = std::llround(e.stamp * kRate) + platform::AudioEngine::Instance().clockMap().offset();
         const int64_t onGrid = Fold(ideal - gridBase, kLoop);
         stamped.restartToGrid = std::max({stamped.restartToGrid, std::abs(e.frame - ideal), onGrid});
@@ -95,14 +124,20 @@ int main(int argc, char** argv) {
         auto& group = restartsByStamp[e.stamp];
         group.first.push_back(e.frame);
         group.second.push_back(atFrameTime);
-        lastRestart[0] = e.frame;
-        lastRestart[1] = atFrameTime;
       } else {
-        const int64_t origin = e.frame - e.pos;
-        stamped.joinError = std::max(stamped.joinError, Fold(origin - lastRestart[0], kLoop));
-        frameTime.joinError = std::max(frameTime.joinError, Fold(origin - lastRestart[1], kLoop));
-        ++stamped.joins;
-        ++frameTime.joins;
+        const LoopStart* joined = running(cycle);
+        for (auto& [c, mark] : loops)
+          if (!joined && running(c)) joined = &mark;
+        if (!joined) return;
+        const int64_t passStart = PassStart(joined->frame, kLoop * cycle, e.frame);
+        auto count = [&](Figures& f, int64_t origin) {
+          const int64_t error = std::abs(origin - passStart);
+          f.joinError = std::max(f.joinError, error);
+          f.joinsOff += error > static_cast<int64_t>(kRate / 1000) ? 1 : 0;
+          ++f.joins;
+        };
+        count(stamped, e.frame - e.pos);
+        count(frameTime, atFrameTime - e.pos);
       }
     });
 
@@ -174,8 +209,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(frameTime.restartToGrid));
     std::printf("%-44s %14lld %14lld\n", "largest skew within one restart (samples)", static_cast<long long>(stamped.skew),
                 static_cast<long long>(frameTime.skew));
-    std::printf("%-44s %14lld %14lld\n", "largest join error vs the grid (samples)", static_cast<long long>(stamped.joinError),
+    std::printf("%-44s %14lld %14lld\n", "largest join error vs its pass (samples)", static_cast<long long>(stamped.joinError),
                 static_cast<long long>(frameTime.joinError));
+    std::printf("%-44s %14llu %14llu\n", "joins more than 1 ms off", static_cast<unsigned long long>(stamped.joinsOff),
+                static_cast<unsigned long long>(frameTime.joinsOff));
     std::printf("%-44s %14llu %14llu\n", "restarts / joins measured", static_cast<unsigned long long>(stamped.restarts),
                 static_cast<unsigned long long>(stamped.joins));
     platform::AudioEngine::Instance().SetVoiceListener(nullptr);

@@ -19,12 +19,6 @@ namespace {
 constexpr int64_t kLoop = 96000;  // Mode1: 2.0 s
 // Frames that never line up with the 2 s grid, so every restart runs late in its frame.
 constexpr double kOddFrame = 0.023;
-
-// The phase a slot joins at, in the game's single-precision arithmetic.
-float JoinOffset(float t, float L, int c) {
-  const int k = static_cast<int>(t / (L * static_cast<float>(c)));
-  return t - (static_cast<float>(k) * L) * static_cast<float>(c);
-}
 }  // namespace
 
 class SchedulerTest : public StageFixture {
@@ -70,47 +64,58 @@ TEST_F(SchedulerTest, TheFirstBeatSetsTheGridAndRestartsLandOnTheirSample) {
   EXPECT_GE(tw->CountLines("GameplayMgr: 1 loop(s) running"), 4);
 }
 
+// Times in seconds after the first beat (cycle 1) was dropped on slot 0.
 struct JoinCase {
-  const char* beat;
+  const char* name;
+  const char* before;  // a cycle-2 beat dropped on slot 2 at `beforeAt`, or none
+  double beforeAt;
+  const char* beat;    // the beat that joins, on slot 1
   int cycle;
-  double addAt;       // seconds after the first beat
-  double phase;       // seconds into the joined pass
-  double nextReplay;  // seconds after the first beat
+  double addAt;
+  double clipStart;   // where the joined clip's position 0 lies: the pass it joins began there
+  double nextReplay;  // where the loop it joins replays it from the start
 };
 
 class JoinTest : public SchedulerTest, public ::testing::WithParamInterface<JoinCase> {};
 
-TEST_P(JoinTest, AJoinStartsAtItsPhaseInStepWithTheGrid) {
+// Measured on the voice log without folding: a join a whole pass off lands as far off here.
+TEST_P(JoinTest, AJoinStartsInThePassOfTheLoopItJoins) {
   const JoinCase c = GetParam();
   StartStage();
   RunTo(10.0, kOddFrame);
   const double t0 = Drop(0, "beat_01");
+  if (c.before) {
+    RunTo(t0 + c.beforeAt, kOddFrame);
+    Drop(2, c.before);
+  }
   RunTo(t0 + c.addAt, kOddFrame);
-  const float t = GeneralVariables::timeBeatPlaying;
   const double joinedAt = Drop(1, c.beat);
   EXPECT_EQ(Slot(1).cycleLoop, c.cycle);
   RunTo(t0 + c.nextReplay + 0.5, kOddFrame);
 
   const auto starts = StartsOf(1);
   ASSERT_GE(starts.size(), 2u);
-  const float offset = JoinOffset(t, 2.0f, c.cycle);
-  EXPECT_NEAR(offset, c.phase, 0.03) << "the frame before the add publishes the phase";
   EXPECT_EQ(starts[0].e.stamp, joinedAt) << "a join starts at the frame's time";
-  EXPECT_EQ(starts[0].e.pos, std::llround(static_cast<double>(offset) * kRate));
-  // In step with the grid: the joined clip's position 0 lies on a boundary of the first loop.
-  const int64_t grid = FrameOf(t0);
-  const int64_t pass = kLoop * c.cycle;
-  const int64_t fromGrid = ((Origin(starts[0]) - grid) % kLoop + kLoop) % kLoop;
-  EXPECT_LE(std::min(fromGrid, kLoop - fromGrid), 1) << "rounding of the single-precision phase only";
-  (void)pass;
+  EXPECT_GT(starts[0].e.pos, 0);
+  EXPECT_LE(std::abs(Origin(starts[0]) - FrameOf(t0 + c.clipStart)), 1) << "rounding of the single-precision phase only";
   EXPECT_EQ(starts[1].e.stamp, t0 + c.nextReplay);
   EXPECT_EQ(starts[1].e.frame, FrameOf(t0 + c.nextReplay));
   EXPECT_EQ(starts[1].e.pos, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, JoinTest,
-                         ::testing::Values(JoinCase{"beat_02", 1, 3.3, 1.3, 4.0}, JoinCase{"beat_08", 2, 3.3, 3.3, 4.0},
-                                           JoinCase{"beat_08", 2, 5.0, 1.0, 6.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Phases, JoinTest,
+    ::testing::Values(
+        JoinCase{"Cycle1", nullptr, 0, "beat_02", 1, 3.3, 2.0, 4.0},
+        // No cycle-2 loop yet: the phase comes from the running loop's elapsed time, and the
+        // cycle's loop begins at the next restart. On an even boundary the pass runs out there...
+        JoinCase{"Cycle2BeforeItsLoopBeginsOnAnEvenBoundary", nullptr, 0, "beat_08", 2, 3.3, 0.0, 4.0},
+        // ... on an odd one the new loop replays it halfway through its pass.
+        JoinCase{"Cycle2BeforeItsLoopBeginsOnAnOddBoundary", nullptr, 0, "beat_08", 2, 5.0, 4.0, 6.0},
+        // Its own loop runs, begun on an odd boundary (6): a whole cycle-1 period from the grid
+        // of the first loop folded by four seconds.
+        JoinCase{"Cycle2OntoItsOwnLoopBegunOnAnOddBoundary", "beat_09", 5.0, "beat_08", 2, 7.3, 6.0, 10.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerTest, ANewCycleGetsItsLoopOnTheNextBoundaryAndKeepsItsOwnPeriod) {
   StartStage();
