@@ -46,13 +46,22 @@ namespace {
 constexpr size_t kMaxObjects = 4000;
 constexpr int kMaxTweens = 2000;
 
+double PeakRssMiB() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
+
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A script of random actions over `seconds` of wall clock; most drops offer a beat of the mode
-// last chosen, so they find their palette button.
+// A script of random actions over `seconds` of wall clock. The script is written before the
+// session runs, so it follows a model of where the player is (home or stage, which popup, the
+// slot menu, the filled slots, the beats on the stage) and draws each verb only where its
+// button is; one action in twenty is drawn from every verb, so refusals are still played.
 std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, int& actions) {
   const auto beats = CSVSerializer::Deserialize<DataBeat>(ReadFile(assets / "dataBeats.csv"), "dataBeats");
   platform::Resources::SetRoot(assets);
@@ -60,36 +69,113 @@ std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, 
   std::mt19937_64 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
   std::exponential_distribution<double> gap(1 / 1.2);
+  enum Where { kHome = 1, kStage = 2, kSettings = 4, kTutorial = 8, kMenu = 16, kAny = 31 };
   struct Verb {
     const char* name;
     int weight;
+    int where;  // the model states in which its button is on screen
   };
-  const Verb verbs[] = {{"drop", 30}, {"tap", 10},     {"mute", 6},  {"solo", 4},  {"remove", 6},
-                        {"swipe", 6}, {"restart", 3},  {"mode", 4},  {"settings", 3}, {"close", 9},
-                        {"home", 2},  {"unlock", 2},   {"background", 1}, {"foreground", 2}};
-  int total = 0;
-  for (const auto& v : verbs) total += v.weight;
-  std::string out = "0.5 close\n";  // the first gameplay's tutorial
+  const Verb verbs[] = {{"drop", 30, kStage | kMenu}, {"tap", 10, kStage | kMenu},  {"mute", 6, kMenu},
+                        {"solo", 4, kMenu},           {"remove", 6, kMenu},         {"swipe", 6, kStage | kMenu},
+                        {"restart", 3, kStage | kMenu}, {"mode", 4, kHome},         {"settings", 3, kHome | kStage | kMenu},
+                        {"close", 9, kSettings | kTutorial}, {"home", 2, kStage | kMenu | kSettings},
+                        {"unlock", 2, kStage | kMenu}, {"background", 1, kAny},     {"foreground", 2, kAny}};
+  bool onStage = false, tutorialDue = true, menu = false;
+  int popup = 0;  // kSettings, kTutorial or 0
+  std::map<int, std::string> filled;  // slot -> beat
+  int selected = -1;                  // the slot whose menu is open
+  std::set<std::string> unlocked;     // for this visit of the stage
+  auto state = [&] { return popup ? popup : !onStage ? kHome : menu ? kMenu : kStage; };
+  auto leaveStage = [&] {
+    onStage = menu = false;
+    popup = 0;
+    filled.clear();
+    unlocked.clear();
+  };
   int mode = 1;
-  actions = 1;
-  for (double t = 1.0; t < seconds; t += 0.05 + gap(rng)) {
+  auto draggable = [&](const DataBeat& b) { return !b.isLockByAds || unlocked.contains(b.id); };
+  auto modeBeats = [&](bool toDrag) {
+    std::vector<const DataBeat*> out;
+    for (const auto& b : beats)
+      if (static_cast<int>(b.modeType) + 1 == mode && draggable(b) == toDrag) out.push_back(&b);
+    return out;
+  };
+  std::string out;
+  actions = 0;
+  // The home screen is up once loading has finished, about two seconds in.
+  for (double t = 3.0; t < seconds; t += 0.05 + gap(rng)) {
+    const bool anywhere = pick(20) == 0;
+    int total = 0;
+    for (const auto& v : verbs)
+      if (anywhere || (v.where & state())) total += v.weight;
     int r = pick(total);
     const Verb* verb = verbs;
-    while (r >= verb->weight) r -= (verb++)->weight;
+    for (;; ++verb) {
+      if (!anywhere && !(verb->where & state())) continue;
+      if (r < verb->weight) break;
+      r -= verb->weight;
+    }
+    const bool fits = (verb->where & state()) != 0;
     std::string line = std::to_string(t) + " " + verb->name;
     const std::string name = verb->name;
     if (name == "mode") {
       mode = 1 + pick(5);
       line += " " + std::to_string(mode);
+      if (fits) {
+        onStage = true;
+        if (tutorialDue) popup = kTutorial;
+        tutorialDue = false;
+        t += 0.5;  // the stage takes a moment to come up
+      }
     } else if (name == "drop" || name == "unlock") {
-      std::vector<const DataBeat*> offer;
-      for (const auto& b : beats)
-        if (static_cast<int>(b.modeType) + 1 == mode || pick(10) == 0) offer.push_back(&b);
-      if (offer.empty()) continue;
-      line += " " + offer[static_cast<size_t>(pick(static_cast<int>(offer.size())))]->id;
-      if (name == "drop") line += " " + std::to_string(pick(slots));
+      // Mostly a beat of the stage's palette that can be dragged (or, to unlock, that cannot).
+      auto offer = modeBeats(name == "drop");
+      if (name == "drop")
+        for (const auto& [slot, id] : filled) std::erase_if(offer, [&](const DataBeat* b) { return b->id == id; });
+      if (offer.empty() || pick(10) == 0) {
+        offer.clear();
+        for (const auto& b : beats) offer.push_back(&b);
+      }
+      const DataBeat* beat = offer[static_cast<size_t>(pick(static_cast<int>(offer.size())))];
+      line += " " + beat->id;
+      if (name == "drop") {
+        const int slot = pick(slots);
+        line += " " + std::to_string(slot);
+        if (fits) menu = false;
+        if (fits && static_cast<int>(beat->modeType) + 1 == mode && draggable(*beat))
+          filled[slot] = beat->id;
+      } else if (fits && beat->isLockByAds) {
+        unlocked.insert(beat->id);
+      }
     } else if (name == "tap" || name == "swipe") {
-      line += " " + std::to_string(pick(slots));
+      // Mostly a filled slot: a tap there opens its menu, a swipe empties it.
+      int slot = pick(slots);
+      if (!filled.empty() && pick(5) != 0) slot = std::next(filled.begin(), pick(static_cast<int>(filled.size())))->first;
+      line += " " + std::to_string(slot);
+      if (fits && filled.contains(slot)) {
+        if (name == "tap") {
+          menu = true;
+          selected = slot;
+        } else {
+          filled.erase(slot);
+          menu = false;
+        }
+      }
+    } else if (fits) {
+      if (name == "remove") {
+        menu = false;
+        filled.erase(selected);
+      } else if (name == "restart") {
+        filled.clear();
+        menu = false;
+      } else if (name == "settings") {
+        popup = kSettings;
+      } else if (name == "close") {
+        popup = 0;
+      } else if (name == "home") {
+        leaveStage();
+        t += 0.5;
+      }
     }
     out += line + "\n";
     ++actions;
@@ -260,7 +346,9 @@ int main(int argc, char** argv) {
 
   Trail trail;
   Checker checker(trail);
-  platform::Log::SetListener([&trail](bool isError, std::string_view line) {
+  int missed = 0;
+  platform::Log::SetListener([&trail, &missed](bool isError, std::string_view line) {
+    if (isError && line.starts_with("session: line ") && line.find(": found no ") != std::string_view::npos) ++missed;
     trail.Add(std::string(isError ? "error: " : "") + std::string(line));
   });
   loopcrew_app::SessionOptions options;
@@ -294,6 +382,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(seed), checker.gameSeconds() / 3600, static_cast<unsigned long long>(checker.frames()),
               actions, checker.maxObjects(), checker.maxTweens(), static_cast<unsigned long long>(checker.gridChecks()),
               static_cast<long long>(checker.maxApart()), static_cast<unsigned long long>(checker.violations()));
+  std::printf("soak: %d of %d actions found their target (%.1f %%); largest resident set %.1f MiB\n", actions - missed, actions,
+              actions ? 100.0 * (actions - missed) / actions : 0.0, PeakRssMiB());
   if (!std::getenv("LC_SOAK_KEEP")) fs::remove_all(dir);
   if (rc == 1 || rc == 2) return rc;
   return checker.violations() == 0 ? 0 : 1;
