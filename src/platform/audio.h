@@ -359,6 +359,10 @@ class AudioEngine {
   /// Finishes the recording file.
   void StopRecording();
   bool recording() const;
+  /// A write to the voice log or the recording that failed (a full disk): that output stopped
+  /// there, keeping what it had written whole, and the failure was logged. Returns the first
+  /// such failure since the last call and forgets it; empty when there was none.
+  std::string TakeWriteFailure();
 
   /// Registers the tag of a command; the voice log prints it. Returns the command's tag id.
   uint64_t RegisterTag(const VoiceLogTag& tag);
@@ -374,6 +378,7 @@ class AudioEngine {
   AudioEngineImpl& impl() { return *impl_; }
 
  private:
+  void RecordingFailed();
   AudioEngine();
   ~AudioEngine();
   std::unique_ptr<Mixer> mixer_;

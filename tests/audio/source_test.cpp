@@ -2,12 +2,14 @@
 // the game clock standing still, the voice log and the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "audio_test_util.h"
+#include "support/disk_full.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
@@ -234,5 +236,64 @@ TEST_F(AudioWorld, VoiceLogWritesOneJsonLinePerPerformedCommand) {
       R"({"frame": 60000, "stamp": 1.25, "event": "stop", "slot": 4, "beat": "beat_07", "clip": 1, "pos": 12000})",
   };
   EXPECT_EQ(lines, expected);
+  std::filesystem::remove(file);
+}
+
+namespace {
+uint32_t U32At(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
+}  // namespace
+
+TEST_F(AudioWorld, ARecordingOnAFullDiskStopsAndStaysAValidWavOfWhatItHolds) {
+  const auto file = std::filesystem::temp_directory_path() / "lc_audio_record_full_test.wav";
+  auto clip = RampClip(96000);
+  {
+    // One second of frames fits, and 5 bytes of the next: a frame cut in the middle.
+    lc_test::DiskFullAt full(58 + 48000 * 8 + 5);
+    ASSERT_TRUE(AudioEngine::Instance().StartRecording(file));
+    Source("a", clip).Play();
+    Jitter(2.0);
+  }
+  EXPECT_FALSE(AudioEngine::Instance().recording());
+  const std::string failure = AudioEngine::Instance().TakeWriteFailure();
+  EXPECT_NE(failure.find(file.string()), std::string::npos) << failure;
+  EXPECT_NE(failure.find("the file holds its first 1.000 s"), std::string::npos) << failure;
+  EXPECT_TRUE(AudioEngine::Instance().TakeWriteFailure().empty()) << "reported once";
+
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(bytes.size(), 58u + 48000 * 8);
+  EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(U32At(bytes, 54), 48000u * 8);
+  auto back = AudioClip::FromFile(file, "rec");
+  ASSERT_EQ(back->samples(), 48000);
+  EXPECT_GT(back->data()[2 * 47999], 0.f) << "the sound, up to the last whole frame";
+  std::filesystem::remove(file);
+}
+
+TEST_F(AudioWorld, AVoiceLogOnAFullDiskKeepsOnlyWholeLines) {
+  const auto file = std::filesystem::temp_directory_path() / "lc_audio_voice_log_full_test.jsonl";
+  {
+    lc_test::DiskFullAt full(250);  // two lines and a part of the third
+    ASSERT_TRUE(AudioEngine::Instance().StartVoiceLog(file));
+    auto& src = Source("a", RampClip(48000));
+    for (int i = 0; i < 6; ++i) {
+      src.Play();
+      engine_.Step(0.25);
+      src.Stop();
+      engine_.Step(0.25);
+    }
+  }
+  AudioEngine::Instance().StopVoiceLog();
+  EXPECT_NE(AudioEngine::Instance().TakeWriteFailure().find("the voice log " + file.string()), std::string::npos);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_LE(text.size(), 250u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   std::filesystem::remove(file);
 }

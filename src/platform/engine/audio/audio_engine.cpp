@@ -4,6 +4,10 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/engine/audio/audio_internal.h"
 #include "platform/frame.h"
@@ -68,14 +72,49 @@ int64_t AudioClockMap::FrameFor(double stamp) const { return std::llround(stamp 
 
 // ---- WAV writer ----
 
+namespace {
+constexpr size_t kWavHeader = 58;
+constexpr uint64_t kFrameBytes = kAudioChannels * 4;
+
+/// Writes all of `size` bytes at the file's position; false with errno set when any fails,
+/// `done` then telling how many did reach the file.
+bool WriteAll(int fd, const void* data, size_t size, size_t* done = nullptr) {
+  const char* p = static_cast<const char*>(data);
+  if (done) *done = 0;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+    if (done) *done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool PutAt(int fd, off_t at, uint32_t v) {
+  uint8_t b[4];
+  PutU32(b, v);
+  return ::pwrite(fd, b, 4, at) == 4;
+}
+}  // namespace
+
 WavWriter::~WavWriter() { Close(); }
 
 bool WavWriter::Open(const std::filesystem::path& file) {
   Close();
-  file_ = std::fopen(file.string().c_str(), "wb");
-  if (!file_) return false;
+  failure_.clear();
+  path_ = file;
+  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    failure_ = std::strerror(errno);
+    return false;
+  }
   frames_ = 0;
-  uint8_t h[58] = {};
+  uint8_t h[kWavHeader] = {};
   std::memcpy(h, "RIFF", 4);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
@@ -89,20 +128,38 @@ bool WavWriter::Open(const std::filesystem::path& file) {
   std::memcpy(h + 38, "fact", 4);
   PutU32(h + 42, 4);
   std::memcpy(h + 50, "data", 4);
-  std::fwrite(h, 1, sizeof h, file_);
-  Sync();
+  PutU32(h + 4, 50);
+  if (!WriteAll(fd_, h, sizeof h)) {
+    failure_ = std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
   return true;
 }
 
+void WavWriter::Fail(int err) {
+  // A partial frame may have reached the file: cut back to the frames counted, which the
+  // header then describes, so the file stays a valid recording of what it holds.
+  if (::ftruncate(fd_, static_cast<off_t>(kWavHeader + frames_ * kFrameBytes)) != 0 && errno != EINVAL) err = err ? err : errno;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frames_) / kAudioSampleRate);
+  failure_ = std::string(std::strerror(err)) + "; the recording stopped, the file holds its first " + seconds + " s";
+  Close();
+}
+
 void WavWriter::Append(const float* interleaved, size_t frames) {
-  if (!file_ || frames == 0) return;
-  std::fwrite(interleaved, sizeof(float) * kAudioChannels, frames, file_);
-  frames_ += frames;
+  if (fd_ < 0 || frames == 0) return;
+  size_t done = 0;
+  const bool ok = WriteAll(fd_, interleaved, frames * kFrameBytes, &done);
+  const int err = errno;
+  frames_ += done / kFrameBytes;
+  if (!ok) Fail(err);
 }
 
 void WavWriter::AppendSilence(size_t frames) {
   static const float zeros[2 * 1024] = {};
-  while (frames > 0) {
+  while (frames > 0 && fd_ >= 0) {
     const size_t n = std::min<size_t>(frames, 1024);
     Append(zeros, n);
     frames -= n;
@@ -110,28 +167,24 @@ void WavWriter::AppendSilence(size_t frames) {
 }
 
 void WavWriter::Sync() {
-  if (!file_) return;
-  const uint64_t bytes = frames_ * kAudioChannels * 4;
-  uint8_t b[4];
-  const long end = std::ftell(file_);
-  PutU32(b, static_cast<uint32_t>(std::min<uint64_t>(bytes + 50, 0xFFFFFFFFu)));
-  std::fseek(file_, 4, SEEK_SET);
-  std::fwrite(b, 1, 4, file_);
-  PutU32(b, static_cast<uint32_t>(std::min<uint64_t>(frames_, 0xFFFFFFFFu)));
-  std::fseek(file_, 46, SEEK_SET);
-  std::fwrite(b, 1, 4, file_);
-  PutU32(b, static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu)));
-  std::fseek(file_, 54, SEEK_SET);
-  std::fwrite(b, 1, 4, file_);
-  std::fseek(file_, end, SEEK_SET);
-  std::fflush(file_);
+  if (fd_ < 0) return;
+  const uint64_t bytes = frames_ * kFrameBytes;
+  // The header's blocks are already on the disk, so these rewrites need no new space.
+  if (!PutAt(fd_, 4, static_cast<uint32_t>(std::min<uint64_t>(bytes + 50, 0xFFFFFFFFu))) ||
+      !PutAt(fd_, 46, static_cast<uint32_t>(std::min<uint64_t>(frames_, 0xFFFFFFFFu))) ||
+      !PutAt(fd_, 54, static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu)))) {
+    const int err = errno;
+    failure_ = std::strerror(err);
+    ::close(fd_);
+    fd_ = -1;
+  }
 }
 
 void WavWriter::Close() {
-  if (!file_) return;
+  if (fd_ < 0) return;
   Sync();
-  std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0 && ::close(fd_) != 0 && failure_.empty()) failure_ = std::strerror(errno);
+  fd_ = -1;
 }
 
 // ---- engine ----
@@ -158,10 +211,33 @@ void AudioEngineImpl::WriteEvent(const VoiceEvent& e) {
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%.15g", e.stamp);
   if (std::strtod(stamp, nullptr) != e.stamp) std::snprintf(stamp, sizeof stamp, "%.17g", e.stamp);
-  std::fprintf(voiceLog,
-               "{\"frame\": %" PRId64 ", \"stamp\": %s, \"event\": \"%s\", \"slot\": %d, \"beat\": \"%s\", "
-               "\"clip\": %d, \"pos\": %" PRId64 "}\n",
-               e.frame, stamp, KindName(e.kind), tag.slot, JsonEscape(tag.beat).c_str(), tag.clip, e.pos);
+  if (std::fprintf(voiceLog,
+                   "{\"frame\": %" PRId64 ", \"stamp\": %s, \"event\": \"%s\", \"slot\": %d, \"beat\": \"%s\", "
+                   "\"clip\": %d, \"pos\": %" PRId64 "}\n",
+                   e.frame, stamp, KindName(e.kind), tag.slot, JsonEscape(tag.beat).c_str(), tag.clip, e.pos) < 0)
+    StopVoiceLogAfter(errno);
+}
+
+void AudioEngineImpl::FlushVoiceLog() {
+  if (!voiceLog) return;
+  if (std::fflush(voiceLog) != 0) return StopVoiceLogAfter(errno);
+  voiceLogGood = std::ftell(voiceLog);
+}
+
+void AudioEngineImpl::StopVoiceLogAfter(int err) {
+  // What stdio had buffered may have reached the file in part; keep the lines known whole.
+  const int fd = ::fileno(voiceLog);
+  if (voiceLogGood >= 0) (void)::ftruncate(fd, voiceLogGood);
+  std::fclose(voiceLog);
+  voiceLog = nullptr;
+  owner->mixer().SetVoiceEvents(eventsWanted());
+  NoteFailure("audio: the voice log " + voiceLogPath.string() + " could not be written (" + std::strerror(err) +
+              "); it stopped after " + std::to_string(voiceLogGood) + " bytes of whole lines");
+}
+
+void AudioEngineImpl::NoteFailure(const std::string& message) {
+  Log::Error(message);
+  if (writeFailure.empty()) writeFailure = message;
 }
 
 AudioEngine::AudioEngine() : mixer_(std::make_unique<Mixer>()), impl_(std::make_unique<AudioEngineImpl>()) {
@@ -227,6 +303,7 @@ int64_t AudioEngine::NowFrame() { return FrameFor(Engine::CurrentOrNull() ? Twee
 
 void AudioEngine::EndFrame() {
   BeginFrame();
+  const bool wasRecording = impl_->wav.isOpen();
   if (mode_ == AudioDriveMode::Offline && attached_ && Engine::CurrentOrNull()) {
     const int64_t target = offlineBase_ + std::llround(Time::unscaledTimeAsDouble() * kAudioSampleRate);
     auto& buf = impl_->scratch;
@@ -241,7 +318,7 @@ void AudioEngine::EndFrame() {
     }
   }
   mixer_->Collect([this](const VoiceEvent& e) { impl_->WriteEvent(e); });
-  if (impl_->voiceLog) std::fflush(impl_->voiceLog);
+  impl_->FlushVoiceLog();
   if (impl_->wav.isOpen()) {
     const int64_t lost = mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
     if (lost > 0) {
@@ -251,6 +328,7 @@ void AudioEngine::EndFrame() {
     }
     impl_->wav.Sync();
   }
+  if (wasRecording && !impl_->wav.isOpen()) RecordingFailed();
   if (mixer_->droppedCommands() != impl_->droppedReported) {
     Log::Error("audio: command queue full, " + std::to_string(mixer_->droppedCommands() - impl_->droppedReported) +
                " commands dropped");
@@ -265,6 +343,8 @@ bool AudioEngine::StartVoiceLog(const std::filesystem::path& file) {
     Log::Error("audio: cannot open the voice log " + file.string() + ": " + std::strerror(errno));
     return false;
   }
+  impl_->voiceLogPath = file;
+  impl_->voiceLogGood = 0;
   mixer_->SetVoiceEvents(true);
   return true;
 }
@@ -272,9 +352,19 @@ bool AudioEngine::StartVoiceLog(const std::filesystem::path& file) {
 void AudioEngine::StopVoiceLog() {
   if (!impl_->voiceLog) return;
   mixer_->Collect([this](const VoiceEvent& e) { impl_->WriteEvent(e); });
-  std::fclose(impl_->voiceLog);
+  impl_->FlushVoiceLog();
+  if (!impl_->voiceLog) return;
+  if (std::fclose(impl_->voiceLog) != 0)
+    impl_->NoteFailure("audio: the voice log " + impl_->voiceLogPath.string() + " could not be written (" + std::strerror(errno) + ")");
   impl_->voiceLog = nullptr;
   mixer_->SetVoiceEvents(impl_->eventsWanted());
+}
+
+std::string AudioEngine::TakeWriteFailure() { return std::exchange(impl_->writeFailure, {}); }
+
+void AudioEngine::RecordingFailed() {
+  mixer_->SetRecording(false);
+  impl_->NoteFailure("audio: the recording " + impl_->wav.path().string() + " could not be written: " + impl_->wav.failure());
 }
 
 void AudioEngine::SetVoiceListener(std::function<void(const VoiceEvent&, const VoiceLogTag&)> listener) {
@@ -285,7 +375,7 @@ void AudioEngine::SetVoiceListener(std::function<void(const VoiceEvent&, const V
 bool AudioEngine::StartRecording(const std::filesystem::path& file) {
   StopRecording();
   if (!impl_->wav.Open(file)) {
-    Log::Error("audio: cannot open the recording " + file.string() + ": " + std::strerror(errno));
+    Log::Error("audio: cannot open the recording " + file.string() + ": " + impl_->wav.failure());
     return false;
   }
   mixer_->DrainRecorded({});
@@ -298,6 +388,7 @@ void AudioEngine::StopRecording() {
   mixer_->SetRecording(false);
   mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
   impl_->wav.Close();
+  if (!impl_->wav.failure().empty()) RecordingFailed();
   if (impl_->recordLost > 0)
     Log::Error("audio: the recording missed " + std::to_string(impl_->recordLost) + " frames (written as silence)");
   impl_->recordLost = 0;
