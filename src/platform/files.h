@@ -31,7 +31,9 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
 std::string ReadText(const std::filesystem::path& file);
 /// Replaces the file atomically: the bytes go to a temporary file beside it, are flushed to
 /// the disk, and the temporary file is renamed over the target. Afterwards the file holds
-/// exactly the old or the new bytes, also after a crash. The folder must exist.
+/// exactly the old or the new bytes, also after a crash. The folder must exist. Through a
+/// symbolic link the link's target is replaced and the link kept; an existing file keeps its
+/// mode.
 void WriteAtomic(const std::filesystem::path& file, const void* data, size_t size);
 inline void WriteAtomic(const std::filesystem::path& file, std::string_view text) {
   WriteAtomic(file, text.data(), text.size());

@@ -58,7 +58,7 @@ class Texture2D {
   static std::shared_ptr<Texture2D> Decode(const std::vector<uint8_t>& bytes, std::string_view what);
   /// Reads a PNG file; throws LoadError naming the path when missing or damaged.
   static std::shared_ptr<Texture2D> ReadPNG(const std::filesystem::path& file);
-  /// Writes a PNG file; throws LoadError naming the path when it cannot be written.
+  /// Writes a PNG file atomically; throws FileError naming the path when it cannot be written.
   void WritePNG(const std::filesystem::path& file) const;
   /// Bumped on every change through this interface (backends re-upload on change).
   uint64_t version() const { return version_; }

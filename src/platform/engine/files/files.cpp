@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,19 @@ void WriteAll(int fd, const std::filesystem::path& file, const char* data, size_
   }
 }
 
+/// Where writing `file` lands: the final target when it is a chain of symbolic links (a
+/// relative target read from the link's folder), else the path itself.
+std::filesystem::path LinkTarget(std::filesystem::path file) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(file, ec)) return file;
+    const std::filesystem::path to = std::filesystem::read_symlink(file, ec);
+    if (ec) throw FileError("write", file, ec.message());
+    file = to.is_absolute() ? to : file.parent_path() / to;
+  }
+  throw FileError("write", file, "too many levels of symbolic links");
+}
+
 }  // namespace
 
 bool IsFile(const std::filesystem::path& file) {
@@ -57,29 +71,44 @@ std::string ReadText(const std::filesystem::path& file) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-void WriteAtomic(const std::filesystem::path& file, const void* data, size_t size) {
+void WriteAtomic(const std::filesystem::path& named, const void* data, size_t size) {
   static std::atomic<unsigned> counter{0};
-  if (file.filename().empty()) throw FileError("write", file, "the path names no file");
-  if (IsDirectory(file)) throw FileError("write", file, "is a folder, not a file");
+  if (named.filename().empty()) throw FileError("write", named, "the path names no file");
+  if (IsDirectory(named)) throw FileError("write", named, "is a folder, not a file");
+  // A symbolic link stays: its target is what gets replaced, beside the target.
+  const std::filesystem::path file = LinkTarget(named);
   const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  if (!IsDirectory(dir)) throw FileError("write", file, "its folder does not exist");
+  if (!IsDirectory(dir)) throw FileError("write", named, "its folder does not exist");
   const std::filesystem::path temp =
       dir / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError("write", file, Cause(errno));
+  // A file that exists keeps its mode (and its owner and group, where the process may set them).
+  struct stat old {};
+  const bool existed = ::stat(file.c_str(), &old) == 0;
+  // A device or a pipe is not ours to replace with a file.
+  if (existed && !S_ISREG(old.st_mode)) throw FileError("write", named, "not a regular file");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (old.st_mode & 07777) : 0644);
+  if (fd < 0) throw FileError("write", named, Cause(errno));
+  if (existed) {
+    (void)::fchown(fd, old.st_uid, old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+  }
   try {
-    WriteAll(fd, file, static_cast<const char*>(data), size);
-    if (::fsync(fd) != 0) throw FileError("write", file, Cause(errno));
+    WriteAll(fd, named, static_cast<const char*>(data), size);
+    if (::fsync(fd) != 0) throw FileError("write", named, Cause(errno));
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());
     throw;
   }
-  ::close(fd);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw FileError("write", named, Cause(err));
+  }
   if (::rename(temp.c_str(), file.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    throw FileError("write", file, Cause(err));
+    throw FileError("write", named, Cause(err));
   }
   // The rename itself reaches the disk only once the folder is flushed.
   if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files.h"
 #include "platform/render2d.h"
 
 namespace platform {
@@ -133,12 +134,11 @@ std::shared_ptr<Texture2D> Texture2D::ReadPNG(const std::filesystem::path& file)
   return Decode(bytes, file.string());
 }
 
+// Through the atomic writer: a failed write leaves no empty file and an older picture intact.
 void Texture2D::WritePNG(const std::filesystem::path& file) const {
   auto bytes = EncodeToPNG();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || bytes.empty()) throw LoadError(file.string() + ": cannot write image");
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw LoadError(file.string() + ": cannot write image");
+  if (bytes.empty()) throw FileError("write image", file, "the image could not be encoded");
+  Files::WriteAtomic(file, bytes.data(), bytes.size());
 }
 
 }  // namespace platform
