@@ -30,6 +30,8 @@ void PointerScript::Drag(double at, Vec2 from, Vec2 to, double seconds, int step
 
 void PointerScript::Pump(double now) {
   while (next_ < events_.size() && events_[next_].at <= now) Input::Inject(events_[next_++].event);
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_));
+  next_ = 0;
 }
 
 }  // namespace platform::headless

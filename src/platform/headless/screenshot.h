@@ -8,7 +8,7 @@
 namespace platform::headless {
 
 /// Renders the current scene into the frame (as the window's next frame would be) and writes
-/// it as PNG. Throws LoadError naming the path when it cannot be written.
+/// it as PNG. Throws FileError naming the path when it cannot be written.
 void WriteScreenshot(const std::string& path);
 
 /// Pointer events due at wall-clock times, injected by Pump as the clock reaches them.
@@ -21,8 +21,11 @@ class PointerScript {
   void Drag(double at, Vec2 from, Vec2 to, double seconds, int steps = 8, int finger = 0);
   /// Injects every event due at or before `now`, in time order; events added for the same
   /// time keep their order.
+  /// Injected events are let go: a long script holds only what is still due.
   void Pump(double now);
   bool done() const { return next_ >= events_.size(); }
+  /// Events held: after a Pump, only those not yet due.
+  size_t held() const { return events_.size(); }
 
  private:
   struct Timed {
