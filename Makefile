@@ -14,9 +14,9 @@ build: bootstrap
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# Exit status 2 is the program's own one-line report (no display); make adds nothing to it.
+# Exit status 6 is the program's own one-line report (no display); make adds nothing to it.
 run: build
-	@$(BUILD)/loopcrew $(ARGS) || [ $$? -eq 2 ]
+	@$(BUILD)/loopcrew $(ARGS) || [ $$? -eq 6 ]
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -385,6 +385,6 @@ int main(int argc, char** argv) {
   std::printf("soak: %d of %d actions found their target (%.1f %%); largest resident set %.1f MiB\n", actions - missed, actions,
               actions ? 100.0 * (actions - missed) / actions : 0.0, PeakRssMiB());
   if (!std::getenv("LC_SOAK_KEEP")) fs::remove_all(dir);
-  if (rc == 1 || rc == 2) return rc;
+  if (rc != 0 && rc != 3) return rc;  // 3: some actions found nothing to press, counted above
   return checker.violations() == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/session.h"
 #include "platform/engine/files/asset_root.h"
+#include "platform/resources.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"LoopCrew: drag beat characters onto the stage and play them in time"};
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    // Help and version are successes; every other parse error is a usage error.
+    return cli.exit(e) == 0 ? loopcrew_app::kExitOk : loopcrew_app::kExitUsage;
   }
 
   try {
@@ -57,9 +59,12 @@ int main(int argc, char** argv) {
     return loopcrew_app::RunWindow(options);
   } catch (const platform::AssetRootError& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
-    return 4;
+    return loopcrew_app::kExitAsset;
+  } catch (const platform::LoadError& e) {
+    std::fprintf(stderr, "loopcrew: an asset could not be read: %s\n", e.what());
+    return loopcrew_app::kExitAsset;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
-    return 1;
+    return loopcrew_app::kExitInternal;
   }
 }

@@ -1,9 +1,15 @@
 #include "app/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+
+#include "platform/log.h"
 
 namespace loopcrew_app {
 namespace {
@@ -40,6 +46,9 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 // A frame longer than a minute is no test of anything but float precision.
 constexpr double kLongestFrameMs = 60000;
+
+// A script word or profile as it may appear in an error line.
+std::string Q(std::string_view s) { return "'" + platform::Log::Excerpt(s) + "'"; }
 
 bool ToDouble(std::string_view w, double& out) {
   auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
@@ -81,14 +90,16 @@ std::vector<ScriptAction> ParseScript(std::string_view text, const std::string& 
     };
     ScriptAction a;
     a.line = lineNo;
-    if (!ToDouble(words[0], a.time) || a.time < 0) throw fail("expected a time in seconds, got '" + std::string(words[0]) + "'");
-    if (a.time < last) throw fail("time goes back (" + std::string(words[0]) + " after " + std::to_string(last) + ")");
+    if (!ToDouble(words[0], a.time) || a.time < 0) throw fail("expected a time in seconds, got " + Q(words[0]));
+    if (a.time > kLongestSession)
+      throw fail("time " + Q(words[0]) + " is past the longest session, " + std::to_string(int(kLongestSession)) + " s (a week)");
+    if (a.time < last) throw fail("time goes back (" + Q(words[0]) + " after " + std::to_string(last) + ")");
     last = a.time;
     if (words.size() < 2) throw fail("missing action after the time");
     const Verb* verb = nullptr;
     for (const auto& v : kVerbs)
       if (words[1] == v.name) verb = &v;
-    if (!verb) throw fail("unknown action '" + std::string(words[1]) + "'");
+    if (!verb) throw fail("unknown action " + Q(words[1]));
     a.kind = verb->kind;
     size_t expected = 2 + (verb->beat ? 1 : 0) + static_cast<size_t>(verb->numbers);
     if (words.size() != expected)
@@ -97,7 +108,7 @@ std::vector<ScriptAction> ParseScript(std::string_view text, const std::string& 
     if (verb->beat) a.beat = std::string(words[w++]);
     if (verb->numbers == 1) {
       if (!ToInt(words[w], a.number) || a.number < 0)
-        throw fail("expected a non-negative number, got '" + std::string(words[w]) + "'");
+        throw fail("expected a non-negative number, got " + Q(words[w]));
       if (a.kind == ActionKind::Mode && (a.number < 1 || a.number > 5)) throw fail("mode must be 1 to 5");
     }
     actions.push_back(std::move(a));
@@ -107,15 +118,37 @@ std::vector<ScriptAction> ParseScript(std::string_view text, const std::string& 
 }
 
 std::vector<ScriptAction> LoadScript(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError(file + ": cannot open the script");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseScript(ss.str(), file);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ScriptError(file + ": cannot open the script: " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw ScriptError(file + ": is a folder, not a script");
+  }
+  // Read one byte past the cap, so a longer file (or an endless device) is refused, not cut.
+  std::string text;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw ScriptError(file + ": cannot read the script: " + std::strerror(err));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxScriptBytes) {
+      ::close(fd);
+      throw ScriptError(file + ": more than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, too long for a script");
+    }
+  }
+  ::close(fd);
+  return ParseScript(text, file);
 }
 
 FrameProfile FrameProfile::Parse(std::string_view text) {
-  auto fail = [&](const std::string& why) { return ScriptError("frame times '" + std::string(text) + "': " + why); };
+  auto fail = [&](const std::string& why) { return ScriptError("frame times " + Q(text) + ": " + why); };
   FrameProfile p;
   std::vector<std::string_view> parts;
   size_t start = 0;
@@ -156,7 +189,7 @@ FrameProfile FrameProfile::Parse(std::string_view text) {
       if (!ToInt(value(parts[i], "seed:"), seed)) throw fail("seed must be an integer");
       p.rng_.seed(static_cast<uint64_t>(seed));
     } else {
-      throw fail("unknown part '" + std::string(parts[i]) + "'");
+      throw fail("unknown part " + Q(parts[i]));
     }
   }
   return p;

@@ -26,8 +26,16 @@ struct ScriptAction {
   int line = 0;
 };
 
+/// The longest wall-clock time a session may run, in seconds: a week. Action times and
+/// --seconds past it are refused.
+constexpr double kLongestSession = 7 * 24 * 3600;
+/// The largest script file read.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+
 /// Parses a script; actions come out in file order, which must not go back in time.
 std::vector<ScriptAction> ParseScript(std::string_view text, const std::string& name);
+/// Reads and parses a script file; a folder, an unreadable file or one larger than
+/// kMaxScriptBytes is a ScriptError.
 std::vector<ScriptAction> LoadScript(const std::string& file);
 const char* ActionName(ActionKind kind);
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "app/commands.h"
 #include "app/script.h"
 #include "core/GameEvents.h"
 #include "core/GameMgr.h"
@@ -28,6 +29,7 @@
 #include "platform/consent_sdk.h"
 #include "platform/engine.h"
 #include "platform/engine/files/asset_root.h"
+#include "platform/files.h"
 #include "platform/frame.h"
 #include "platform/headless/screenshot.h"
 #include "platform/input.h"
@@ -328,10 +330,11 @@ int RunHeadless(const SessionOptions& options) {
       actions = LoadScript(options.script);
       CheckTargets(actions, options.script);
     }
-    if (!(options.seconds >= 0)) throw ScriptError("--seconds must be a number of seconds >= 0");
+    if (!(options.seconds >= 0 && options.seconds <= kLongestSession))
+      throw ScriptError("--seconds must be a number of seconds from 0 to " + std::to_string(int(kLongestSession)) + " (a week)");
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
-    return 2;
+    return kExitUsage;
   }
   double endTime = (actions.empty() ? 0.0 : actions.back().time) + options.seconds;
 
@@ -353,10 +356,10 @@ int RunHeadless(const SessionOptions& options) {
       platform::DetachPresentation(engine);
     }
   } detach{engine, audio};
-  if (!options.voiceLog.empty() && !platform::AudioEngine::Instance().StartVoiceLog(options.voiceLog))
-    throw std::runtime_error("cannot write the voice log " + options.voiceLog);
-  if (!options.record.empty() && !platform::AudioEngine::Instance().StartRecording(options.record))
-    throw std::runtime_error("cannot write the recording " + options.record);
+  (void)platform::AudioEngine::Instance().TakeWriteFailure();
+  (void)platform::Resources::TakeFailure();
+  if (!options.voiceLog.empty() && !platform::AudioEngine::Instance().StartVoiceLog(options.voiceLog)) return kExitOutput;
+  if (!options.record.empty() && !platform::AudioEngine::Instance().StartRecording(options.record)) return kExitOutput;
 
   platform::SceneManager::LoadScene("Home");
   platform::headless::PointerScript pointers;
@@ -365,7 +368,8 @@ int RunHeadless(const SessionOptions& options) {
   uint64_t frames = 0;
   size_t next = 0;
   double shift = 0;  // how far unlocks that outlasted the schedule pushed the rest of it back
-  while ((wall < endTime - 1e-9 || driver.Holding()) && !platform::Application::quitRequested()) {
+  // An action due at the very end (--seconds 0) is still performed, with one short frame after it.
+  while ((wall < endTime - 1e-9 || driver.Holding() || next < actions.size()) && !platform::Application::quitRequested()) {
     while (!driver.Holding() && next < actions.size() && actions[next].time + shift <= wall + 1e-9)
       driver.Perform(actions[next++], wall);
     pointers.Pump(wall);
@@ -384,13 +388,30 @@ int RunHeadless(const SessionOptions& options) {
     }
     if (options.onFrame) options.onFrame();
   }
-  if (!options.screenshot.empty()) platform::headless::WriteScreenshot(options.screenshot);
+  bool written = true;
+  if (!options.screenshot.empty()) {
+    try {
+      platform::headless::WriteScreenshot(options.screenshot);
+    } catch (const platform::FileError& e) {
+      platform::Log::Error(std::string("session: the screenshot was not written: ") + e.what());
+      written = false;
+    }
+  }
+  platform::AudioEngine::Instance().StopVoiceLog();
+  platform::AudioEngine::Instance().StopRecording();
+  written = platform::AudioEngine::Instance().TakeWriteFailure().empty() && written;
+  const std::string assetFailure = platform::Resources::TakeFailure();
   std::printf("loopcrew: headless session: scene \"%s\", %zu action(s), %llu frames, %.3f s wall clock, %.3f s game clock\n",
               platform::SceneManager::ActiveSceneName().c_str(), actions.size(), static_cast<unsigned long long>(frames), wall,
               platform::Time::timeAsDouble());
   if (driver.missed() > 0) std::printf("loopcrew: %d action(s) found nothing to press (see the log)\n", driver.missed());
   std::printf("loopcrew: player data in %s\n", platform::Application::persistentDataPath().string().c_str());
-  return driver.missed() > 0 ? 3 : 0;
+  if (!written) return kExitOutput;
+  if (!assetFailure.empty()) {
+    std::fprintf(stderr, "loopcrew: an asset could not be read: %s\n", assetFailure.c_str());
+    return kExitAsset;
+  }
+  return driver.missed() > 0 ? kExitMissed : kExitOk;
 }
 
 }  // namespace loopcrew_app

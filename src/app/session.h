@@ -25,7 +25,7 @@ void Prepare(const SessionOptions& options, bool headless);
 /// their banners and tasks), then ends the service stand-ins, whose worker threads post to the
 /// main thread and hold scene objects, and the settings store. Safe to call more than once.
 void EndSession();
-/// The game in a window; with no display it says so in one line and returns 2.
+/// The game in a window; with no display it says so in one line and returns kExitNoDisplay.
 int RunWindow(const SessionOptions& options);
 /// A headless session driven by a script and a frame-time profile.
 int RunHeadless(const SessionOptions& options);

@@ -5,13 +5,14 @@
 
 #include "app/commands.h"
 #include "data/TableDump.h"
+#include "platform/log.h"
 
 namespace loopcrew_app {
 
 namespace {
 
 /// Prints the records of the tables that read and the error lines of those that did not;
-/// 1 when any failed.
+/// kExitAsset when any failed.
 int Report(const std::vector<TableDump>& dumps) {
   bool failed = false;
   for (const auto& dump : dumps) {
@@ -23,7 +24,7 @@ int Report(const std::vector<TableDump>& dumps) {
     }
   }
   std::cout.flush();
-  return failed ? 1 : 0;
+  return failed ? kExitAsset : kExitOk;
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ int TablesRead(const std::string& type, const std::string& file) {
   bool known = false;
   for (const auto t : kTableTypes) known = known || t == type;
   if (!known) {
-    std::cerr << "tables read: unknown --type '" << type << "' (DataBeat, DataMode or ContentNotification)\n";
-    return 2;
+    std::cerr << "tables read: unknown --type '" << platform::Log::Excerpt(type) << "' (DataBeat, DataMode or ContentNotification)\n";
+    return kExitUsage;
   }
   return Report({DumpTableFile(type, file)});
 }
@@ -42,7 +43,7 @@ int TablesCheck(const std::string& dir) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     std::cerr << dir << ": not a folder\n";
-    return 1;
+    return kExitUsage;
   }
   return Report(CheckTables(dir));
 }

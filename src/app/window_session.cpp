@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/commands.h"
 #include "app/session.h"
 #include "core/GameMgr.h"
 #include "platform/app.h"
@@ -113,7 +114,7 @@ int RunWindow(const SessionOptions& options) {
   if (const std::string reason = platform::sdl::NoDisplayReason(); !reason.empty()) {
     std::fprintf(stderr, "loopcrew: cannot open the game window: %s; `loopcrew play` runs a session headless\n",
                  reason.c_str());
-    return 2;
+    return kExitNoDisplay;
   }
   Prepare(options, false);
 

@@ -164,6 +164,12 @@ class Resources {
   /// True when the path is relative and stays inside the root: not empty, no leading '/',
   /// no drive letter, no backslash or NUL, and no empty, "." or ".." component.
   static bool IsSafePath(std::string_view path);
+  /// An asset that failed to load where the engine catches and logs the error so the frame
+  /// goes on (a component hook). The first one since the last TakeFailure is kept, so a session
+  /// can still end with the status of an unreadable asset.
+  static void NoteFailure(const std::string& message);
+  /// The failure noted first, and forgets it; empty when there was none.
+  static std::string TakeFailure();
 
   /// A text resource (.txt, .csv, .json, .xml, tried in that order), or nothing.
   static std::optional<std::string> LoadText(std::string_view path);

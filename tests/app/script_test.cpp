@@ -1,6 +1,8 @@
 // The session script and frame-time profile readers behind `loopcrew play`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/script.h"
 
 using namespace loopcrew_app;
@@ -109,4 +111,52 @@ TEST(FrameProfile, BadProfilesAreRefusedWithTheReason) {
           {"steady", "expected 'jitter:'"},
       },
       [](const char* text) { (void)FrameProfile::Parse(text); }, true);
+}
+
+TEST(SessionScript, FilesThatAreNoScriptAreRefusedBeforeReading) {
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"/", "/: is a folder, not a script"},
+      // Endless: read up to the cap, then refused rather than read on.
+      {"/dev/zero", "/dev/zero: more than 16 MiB, too long for a script"},
+      {"/no/such/script", "/no/such/script: cannot open the script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      LoadScript(c.file);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(SessionScript, TimesPastAWeekAreRefused) {
+  ExpectRefused({{"1e308 tap 0", "past the longest session, 604800 s"}, {"604801 home", "past the longest session"}},
+                [](const char* t) { ParseScript(t, "s.txt"); }, false);
+  EXPECT_EQ(ParseScript("604800 home", "s.txt").size(), 1u);
+}
+
+TEST(SessionScript, ErrorsQuoteHostileWordsShortAndEscaped) {
+  const std::string huge(10 << 20, 'x');
+  const std::string cases[] = {"0 " + huge, huge + " tap 0", "0 \x1b[2J\x07 tap"};
+  for (const auto& text : cases) {
+    try {
+      ParseScript(text, "s.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& e) {
+      const std::string what = e.what();
+      EXPECT_LE(what.size(), 200u);
+      EXPECT_EQ(std::count_if(what.begin(), what.end(), [](unsigned char c) { return c < 0x20 || c >= 0x7f; }), 0);
+    }
+  }
+  try {
+    ParseScript("0 \x1b[2J\x07", "s.txt");
+    ADD_FAILURE() << "accepted";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("'\\x1b[2J\\x07'"), std::string::npos) << e.what();
+  }
 }

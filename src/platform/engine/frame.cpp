@@ -110,6 +110,9 @@ void LogException(const std::string& where, std::exception_ptr error) {
   std::string what = "unknown exception";
   try {
     std::rethrow_exception(error);
+  } catch (const LoadError& e) {
+    what = e.what();
+    Resources::NoteFailure(what);
   } catch (const std::exception& e) {
     what = e.what();
   } catch (...) {

@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -60,5 +62,21 @@ void SetListener(Listener listener) {
 }
 
 void SetQuiet(bool quiet) { S().quiet.store(quiet, std::memory_order_relaxed); }
+
+std::string Excerpt(std::string_view text, size_t max) {
+  std::string out;
+  size_t used = 0;
+  for (; used < text.size(); ++used) {
+    const auto c = static_cast<unsigned char>(text[used]);
+    char piece[8];
+    if (c == '\\') std::snprintf(piece, sizeof piece, "\\\\");
+    else if (c < 0x20 || c >= 0x7f) std::snprintf(piece, sizeof piece, "\\x%02x", c);
+    else piece[0] = static_cast<char>(c), piece[1] = 0;
+    if (out.size() + std::strlen(piece) > max) break;
+    out += piece;
+  }
+  if (used < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
 
 }  // namespace platform::Log

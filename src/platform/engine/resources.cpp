@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/engine/files/asset_root.h"
 #include "platform/engine/template_internal.h"
@@ -18,6 +19,7 @@ struct ResourceState {
   bool rootSet = false;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
   std::string activeScene;
+  std::string failure;  // the first asset failure a guarded hook swallowed
 };
 
 ResourceState& S() {
@@ -104,6 +106,16 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view path, c
   for (const auto& ext : extensions) tried += (tried.empty() ? "" : "|") + ext;
   Log::Info("Resources: no resource " + Quote(path) + " (" + tried + ")");
   return std::nullopt;
+}
+
+void Resources::NoteFailure(const std::string& message) {
+  std::lock_guard lock(S().mutex);
+  if (S().failure.empty()) S().failure = message;
+}
+
+std::string Resources::TakeFailure() {
+  std::lock_guard lock(S().mutex);
+  return std::exchange(S().failure, {});
 }
 
 // ---- Cache and deferral
