@@ -59,5 +59,14 @@ TEST_F(ResourcesTest, TextLoadsByPathWithoutExtensionAndIsCached) {
   EXPECT_TRUE(tw.Errors().empty());
 }
 
+TEST_F(ResourcesTest, WithNoAssetFolderNothingIsReadFromTheWorkingFolder) {
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(LC_TEST_DATA "/res_assets");  // Texts/Hello.txt is here
+  Resources::SetRoot("");
+  const bool loaded = Resources::LoadText("Texts/Hello").has_value();
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(loaded);
+}
+
 }  // namespace
 }  // namespace res_test

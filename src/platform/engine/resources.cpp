@@ -95,6 +95,8 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view path, c
     Log::Error("Resources: refused path " + Quote(path) + " (paths are relative to the asset root, without \"..\")");
     return std::nullopt;
   }
+  // No asset folder was found (said once, when it was looked for): never the working folder.
+  if (Root().empty()) return std::nullopt;
   const std::filesystem::path base = Root() / std::filesystem::path(std::string(path));
   std::error_code ec;
   for (const auto& ext : extensions) {
