@@ -1,8 +1,9 @@
 #pragma once
 // 2D drawing: images and PNG, sprites and sprite sheets, materials, sprite renderers, sorting
 // groups, textured meshes, particle emitters, the orthographic camera, render targets and the
-// screen. Everything is drawn by one software rasteriser into an RGBA frame; the window shows
-// that frame and a screenshot writes it, so both always agree.
+// screen. A frame is built as textured triangles and drawn through SDL_Renderer: in the window
+// with its renderer (the GPU where there is one), for screenshots with SDL's software renderer
+// onto a surface, so a window pinned to the software renderer shows exactly the screenshot.
 //
 // Screen coordinates are pixels of the game frame with the origin at the lower-left corner;
 // world coordinates are units, y up. Texture coordinates run 0..1 from the image's top-left.
@@ -17,6 +18,8 @@
 #include "platform/math.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
+
+struct SDL_Renderer;
 
 namespace platform {
 
@@ -38,11 +41,16 @@ class Texture2D {
   /// width*height*4 bytes, top row first. Taking the writable bytes counts as a change; call
   /// MarkChanged after writing through a reference kept from earlier.
   std::vector<uint8_t>& data() {
+    Resident();
     ++version_;
+    source_.clear();  // changed: no longer the file's pixels
     return pixels_;
   }
   /// The bytes, read-only (no change counted).
-  const std::vector<uint8_t>& data() const { return pixels_; }
+  const std::vector<uint8_t>& data() const {
+    Resident();
+    return pixels_;
+  }
   /// The pixel at (x, y), clamped to the image; y from the bottom.
   Color GetPixel(int x, int y) const;
   /// Sets a pixel; outside the image nothing happens.
@@ -51,6 +59,11 @@ class Texture2D {
   void Reinitialize(int width, int height);
   /// PNG bytes of the image.
   std::vector<uint8_t> EncodeToPNG() const;
+  /// The file the pixels were read from (empty when made in memory).
+  const std::filesystem::path& source() const { return source_; }
+  /// Frees the pixels of an image read from a file once the renderer holds them; size and
+  /// version stay, and the next read of the pixels loads the file again.
+  void DropPixels() const;
   /// Replaces the image with decoded PNG (or other stb-readable) bytes; false when they are
   /// not an image (the image is left as it was).
   bool LoadImage(const std::vector<uint8_t>& bytes);
@@ -63,17 +76,21 @@ class Texture2D {
   /// Bumped on every change through this interface (backends re-upload on change).
   uint64_t version() const { return version_; }
   /// Counts a change made through a kept reference to data().
-  void MarkChanged() { ++version_; }
-  /// The pixels with colour premultiplied by alpha, one 0xAABBGGRR word each, top row first;
-  /// rebuilt after a change (the renderer samples these).
-  const uint32_t* Premultiplied() const;
+  void MarkChanged() {
+    ++version_;
+    source_.clear();
+  }
 
  private:
+  void Resident() const {
+    if (dropped_) Reload();
+  }
+  void Reload() const;
   int width_ = 0, height_ = 0;
-  std::vector<uint8_t> pixels_;
+  mutable std::vector<uint8_t> pixels_;
   uint64_t version_ = 1;
-  mutable std::vector<uint32_t> premultiplied_;
-  mutable uint64_t premultipliedVersion_ = 0;
+  std::filesystem::path source_;
+  mutable bool dropped_ = false;
 };
 /// Images are shared by the sprites cut from them.
 using TexturePtr = std::shared_ptr<Texture2D>;
@@ -345,7 +362,7 @@ class Camera : public Component {
   Vec3 ScreenToWorldPoint(Vec3 screen) const;
   /// World to screen pixels; the result's z is the distance in front of the camera.
   Vec3 WorldToScreenPoint(Vec3 world) const;
-  /// World units to raster pixels of this camera's target (y down), for the renderer.
+  /// World units to pixels of this camera's target (y down), for the renderer.
   Affine2D WorldToRaster() const;
 
   /// The camera tagged "MainCamera", else the first active camera; nullptr when none.
@@ -358,13 +375,26 @@ class Camera : public Component {
   void Deserialize(Fields& fields) override;
 };
 
-/// The frame renderer: each camera's world pass, then the canvases, into one RGBA frame.
+/// The frame renderer: each camera's world pass, then the canvases. A frame that equals the
+/// one before is not drawn again.
 class RenderSystem {
  public:
-  /// The frame of the last render (Screen-sized).
+  /// The pixels of the current frame (Screen-sized), drawn by SDL's software renderer when
+  /// they are asked for.
   static const Texture2D& Frame();
-  /// Renders now: target-texture cameras, then the screen.
+  /// Renders now: target-texture cameras, then the screen (into the attached output).
   static void RenderFrame();
+  /// Draws into this renderer from now on (the window's; nullptr detaches it and frees its
+  /// textures). Images read from files then keep no copy of their pixels once uploaded.
+  static void AttachOutput(SDL_Renderer* renderer);
+  /// Where the frame goes in the output, in its pixels.
+  static void SetOutputViewport(int x, int y, int width, int height);
+  /// The output lost its picture (exposed, resized): the next render draws it again.
+  static void InvalidateOutput();
+  /// Draws the latest frame into the output when it has not been; true when it drew.
+  static bool DrawOutput();
+  /// True once after every frame drawn into the output: it is to be presented.
+  static bool TakePresent();
   /// Skips rendering in OnRender (headless runs that need no pictures).
   static void SetEnabled(bool on);
   static bool enabled();  ///< see SetEnabled

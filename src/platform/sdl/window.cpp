@@ -38,8 +38,10 @@ Viewport Fit(int dw, int dh) {
 class Window {
  public:
   ~Window() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (renderer_) {
+      RenderSystem::AttachOutput(nullptr);
+      SDL_DestroyRenderer(renderer_);
+    }
     if (window_) SDL_DestroyWindow(window_);
     if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
@@ -68,14 +70,25 @@ class Window {
       error = SDL_GetError();
       return false;
     }
+    // SDL's software renderer draws into the window's surface, which SDL would otherwise show
+    // through an OpenGL texture of its own; without a GPU that costs as much as the drawing.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && std::string(driver) == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
       error = SDL_GetError();
       return false;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+      Log::Info(std::string("window: drawing with SDL's ") + info.name + " renderer" + (vsync_ ? ", vsync" : ""));
+    }
+    RenderSystem::AttachOutput(renderer_);
     UpdateGeometry();
     return true;
   }
@@ -88,6 +101,9 @@ class Window {
     pixelsPerPoint_ = ww > 0 ? float(dw) / float(ww) : 1.f;
     view_ = Fit(dw, dh);
     Screen::SetSize(view_.w, view_.h);
+    RenderSystem::SetOutputViewport(view_.x, view_.y, view_.w, view_.h);
+    SDL_DisplayMode mode;
+    refreshHz_ = SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 ? mode.refresh_rate : 0;
     float ddpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
       Screen::SetDpi(ddpi * pixelsPerPoint_);
@@ -122,6 +138,9 @@ class Window {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateGeometry();
+          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED)
+            RenderSystem::InvalidateOutput();
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.button == SDL_BUTTON_LEFT) {
@@ -175,28 +194,20 @@ class Window {
     }
   }
 
-  void Present() {
-    const Texture2D& frame = RenderSystem::Frame();
-    if (!texture_ || texW_ != frame.width() || texH_ != frame.height()) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
-      texW_ = frame.width();
-      texH_ = frame.height();
-      uploaded_ = ~0ull;
-    }
-    if (texture_ && uploaded_ != frame.version()) {
-      SDL_UpdateTexture(texture_, nullptr, frame.data().data(), frame.width() * 4);
-      uploaded_ = frame.version();
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    // The frame is rendered at the viewport's size, so this copy is 1:1 (no resampling).
-    SDL_Rect dst{view_.x, view_.y, view_.w, view_.h};
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  // Shows the frame when one was drawn since the last call; false when nothing changed.
+  bool Present() {
+    RenderSystem::DrawOutput();
+    if (!RenderSystem::TakePresent()) return false;
+    SDL_RenderPresent(renderer_);
+    return true;
   }
 
   // The window's pixels as shown (bars included), read back from the renderer.
   bool WriteScreenshot(const std::string& path) {
+    // The back buffer is undefined after a present: draw the frame again first.
+    RenderSystem::InvalidateOutput();
+    RenderSystem::DrawOutput();
+    RenderSystem::TakePresent();
     int dw = 1, dh = 1;
     SDL_GetRendererOutputSize(renderer_, &dw, &dh);
     Texture2D shot(dw, dh);
@@ -214,20 +225,27 @@ class Window {
   }
 
   bool vsync() const { return vsync_; }
-  SDL_Renderer* renderer() { return renderer_; }
+  /// The display's refresh rate (0 when SDL does not know it, as under Xvfb).
+  int refreshHz() const { return refreshHz_; }
 
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texW_ = 0, texH_ = 0;
-  uint64_t uploaded_ = ~0ull;
+  int refreshHz_ = 0;
   bool started_ = false, vsync_ = false, mouseDown_ = false;
   float pixelsPerPoint_ = 1;
   Viewport view_;
   std::map<SDL_FingerID, int> fingers_;
 };
 }  // namespace
+
+// Seconds to sleep after a frame that changed nothing. Logic polled from OnUpdate is not
+// visible to the engine's schedule, so the sleep is bounded; each wake costs a frame's update
+// and the comparison of its drawing, not a draw.
+static double IdleWait(Engine&) {
+  constexpr double kBackstop = 0.1;
+  return kBackstop;
+}
 
 std::string NoDisplayReason() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -260,18 +278,26 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     const double dt = std::min(0.25, std::chrono::duration<double>(now - last).count());
     last = now;
     engine.Step(dt > 0 ? dt : 1e-4);
-    window.Present();
-    SDL_RenderPresent(window.renderer());
-    if (options.seconds > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) break;
-    const int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
-    if (!window.vsync()) {
-      const auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      if (due > Clock::now()) std::this_thread::sleep_until(due);
+    const bool shown = window.Present();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (options.seconds > 0 && elapsed >= options.seconds) break;
+    double wait;
+    if (shown) {
+      // While things move: the display's rate (60 Hz when unknown), never above the target
+      // rate. With vsync the present has waited already and the due time is past.
+      const int refresh = window.refreshHz() > 0 ? window.refreshHz() : 60;
+      const int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
+      wait = 1.0 / std::min(refresh, target) - std::chrono::duration<double>(Clock::now() - now).count();
+    } else {
+      // Nothing changed: sleep until an input event or the next due time.
+      wait = IdleWait(engine);
     }
+    if (options.seconds > 0) wait = std::min(wait, options.seconds - elapsed);
+    if (wait <= 0) continue;
+    if (shown) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    else SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait * 1000)));
   }
   if (!options.screenshot.empty()) {
-    // Show the latest frame once more so the read-back has the finished picture.
-    window.Present();
     if (!window.WriteScreenshot(options.screenshot)) return 1;
   }
   return 0;

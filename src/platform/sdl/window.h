@@ -2,10 +2,12 @@
 // The desktop window on SDL2.
 //
 // Implemented: a portrait, resizable, high-DPI window; the game frame (1080 x 2520 reference
-// aspect) scaled to fit with black letterbox bars; the engine's software frame uploaded to a
-// streaming texture each frame, so the window shows exactly what a headless screenshot
-// would; vsync where the renderer has it, and frame pacing to the target frame rate
-// (144 by default); the mouse as touch 0, real touches as further fingers, Escape and the
+// aspect) scaled to fit with black letterbox bars; the engine's frame drawn through the
+// window's SDL renderer (OpenGL or another GPU backend where there is one, SDL's software
+// renderer otherwise; SDL_RENDER_DRIVER picks one), drawn and presented only when it changed;
+// while things move, vsync where the renderer has it and pacing to the display's refresh
+// (60 Hz when unknown), never above the target frame rate; while nothing changes, a sleep
+// until the next input event; the mouse as touch 0, real touches as further fingers, Escape and the
 // Android back key as the back key; a read-back of the window into a PNG on exit.
 #include <string>
 

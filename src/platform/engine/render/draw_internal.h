@@ -1,30 +1,41 @@
 #pragma once
 // Internals shared by the renderer, the UI and input: the draw list's storage and scene walks.
+#include <SDL.h>
+
 #include <functional>
 #include <tuple>
 #include <vector>
 
-#include "platform/engine/render/raster.h"
 #include "platform/render2d.h"
 
 namespace platform {
 
 class Canvas;
 
+namespace draw {
+/// A clip in target pixels, y down, half-open.
+struct ClipRect {
+  int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+  bool operator==(const ClipRect&) const = default;
+};
+}  // namespace draw
+
 struct DrawList::Impl {
   struct Command {
     std::tuple<int, int, uint32_t, int, int, uint32_t> key;
-    uint32_t firstVertex, firstIndex, indexCount;
+    uint32_t firstIndex, indexCount;
     const Texture2D* texture;
-    float fillPhase;
-    raster::ClipRect clip;
+    uint64_t textureVersion;
+    uint8_t fill;  // the fill phase's strength, 0..255
+    draw::ClipRect clip;
   };
-  std::vector<raster::Vertex> vertices;
-  std::vector<uint16_t> indices;
+  /// Target pixels (y down), colours straight; indices count from the first vertex of the list.
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
   std::vector<Command> commands;
-  /// World (or canvas) units to raster pixels for what is added next.
+  /// World (or canvas) units to target pixels for what is added next.
   Affine2D view;
-  raster::ClipRect clip;
+  draw::ClipRect clip;
   /// The sorting unit of what is added next: a sorting group or canvas (inGroup) or the
   /// renderer itself.
   bool inGroup = false;
@@ -32,19 +43,16 @@ struct DrawList::Impl {
   uint32_t unit = 0;
   uint32_t seq = 0;
 
-  void Reset() {
-    vertices.clear();
-    indices.clear();
+  /// Empties the commands of one pass; the vertices stay (a frame's passes share them).
+  void StartPass() {
     commands.clear();
     seq = 0;
     unit = 0;
     inGroup = false;
     clip = {};
   }
-  /// Adds raster-space triangles.
-  void Add(const Texture2D* texture, const raster::Vertex* v, size_t nv, const uint16_t* idx, size_t ni, const Material* m, SortKey key);
-  /// Sorts and rasterises everything into the target, then empties the list.
-  void Flush(Texture2D& target);
+  /// Adds target-space triangles; `idx` counts from v.
+  void Add(const Texture2D* texture, const SDL_Vertex* v, size_t nv, const uint16_t* idx, size_t ni, const Material* m, SortKey key);
 };
 
 /// Calls fn for every active object, parents before children, in sibling order. Return false

@@ -1,12 +1,10 @@
 // The world pass, sorting, cameras, the screen and the frame.
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <utility>
 
-#include "platform/engine/render/draw_internal.h"
+#include "platform/engine/render/device.h"
 #include "platform/frame.h"
 #include "platform/ui.h"
 
@@ -62,135 +60,41 @@ void WalkActive(const std::function<bool(GameObject&)>& fn) {
 
 // ---- Draw list ----------------------------------------------------------------------------
 
-void DrawList::Impl::Add(const Texture2D* texture, const raster::Vertex* v, size_t nv, const uint16_t* idx, size_t ni,
+namespace {
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+SDL_Vertex MakeVertex(Vec2 p, float u, float v, Color c) {
+  return {{p.x, p.y}, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}, {u, v}};
+}
+}  // namespace
+
+void DrawList::Impl::Add(const Texture2D* texture, const SDL_Vertex* v, size_t nv, const uint16_t* idx, size_t ni,
                          const Material* m, SortKey key) {
   if (ni == 0 || nv == 0) return;
+  for (size_t i = 0; i < ni; ++i)
+    if (idx[i] >= nv) return;  // a mesh with an index past its vertices is dropped whole
   Command c;
   c.key = inGroup ? std::make_tuple(groupLayer, groupOrder, unit, key.layer, key.order, seq++)
                   : std::make_tuple(key.layer, key.order, unit, 0, 0, seq++);
-  c.firstVertex = static_cast<uint32_t>(vertices.size());
   c.firstIndex = static_cast<uint32_t>(indices.size());
   c.indexCount = static_cast<uint32_t>(ni);
   c.texture = texture;
-  c.fillPhase = m ? m->GetFloat("_FillPhase") : 0.f;
+  c.textureVersion = texture ? texture->version() : 0;
+  // The muted look is full at a fill phase of 0.5 and above.
+  c.fill = m ? ToByte(m->GetFloat("_FillPhase") * 2.f) : 0;
   c.clip = clip;
+  const int base = static_cast<int>(vertices.size());
   vertices.insert(vertices.end(), v, v + nv);
-  for (size_t i = 0; i < ni; ++i) {
-    if (idx[i] >= nv) {
-      vertices.resize(c.firstVertex);
-      indices.resize(c.firstIndex);
-      --seq;
-      return;  // a mesh with an index past its vertices is dropped whole
-    }
-    indices.push_back(idx[i]);
-  }
+  for (size_t i = 0; i < ni; ++i) indices.push_back(base + idx[i]);
   commands.push_back(c);
-}
-
-namespace {
-// A second thread that rasterises the lower rows of the frame while the caller does the upper
-// ones. Each row is drawn by one thread alone, in the same order as ever, so the pixels do not
-// depend on the split.
-class RowWorker {
- public:
-  RowWorker() : thread_([this] { Loop(); }) {}
-  ~RowWorker() {
-    {
-      std::lock_guard lock(m_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  void Start(std::function<void()> job) {
-    {
-      std::lock_guard lock(m_);
-      job_ = std::move(job);
-      busy_ = true;
-    }
-    wake_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock lock(m_);
-    done_.wait(lock, [this] { return !busy_; });
-  }
-
- private:
-  void Loop() {
-    std::unique_lock lock(m_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stop_ || busy_; });
-      if (stop_) return;
-      auto job = std::move(job_);
-      lock.unlock();
-      job();
-      lock.lock();
-      busy_ = false;
-      done_.notify_one();
-    }
-  }
-  std::mutex m_;
-  std::condition_variable wake_, done_;
-  std::function<void()> job_;
-  bool busy_ = false, stop_ = false;
-  std::thread thread_;
-};
-
-RowWorker& rowWorker() {
-  static RowWorker w;
-  return w;
-}
-
-// One span cache per band of rows, so the two threads never share one.
-raster::SpanCache& bandCache(int band) {
-  static raster::SpanCache caches[2];
-  return caches[band];
-}
-
-// Below this many rows or commands a second thread costs more than it saves.
-constexpr int kSplitMinRows = 128;
-constexpr size_t kSplitMinCommands = 8;
-}  // namespace
-
-void DrawList::Impl::Flush(Texture2D& target) {
-  std::stable_sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.key < b.key; });
-  // The premultiplied texels are made on first use; make them here, before two threads read them.
-  for (auto& c : commands)
-    if (c.texture) c.texture->Premultiplied();
-  auto draw = [&](int y0, int y1, int band) {
-    for (auto& c : commands) {
-      raster::State st;
-      st.texture = c.texture;
-      st.fillPhase = c.fillPhase;
-      st.clip = c.clip;
-      st.clip.y0 = std::max(st.clip.y0, y0);
-      st.clip.y1 = std::min(st.clip.y1, y1);
-      st.cache = &bandCache(band);
-      raster::DrawTriangles(target, vertices.data() + c.firstVertex, indices.data() + c.firstIndex, c.indexCount, st);
-    }
-  };
-  const int h = target.height();
-  if (h >= kSplitMinRows && commands.size() >= kSplitMinCommands) {
-    const int split = h / 2;
-    auto& worker = rowWorker();
-    worker.Start([&] { draw(split, h, 1); });
-    draw(0, split, 0);
-    worker.Wait();
-  } else {
-    draw(0, h, 0);
-  }
-  Reset();
 }
 
 void DrawList::DrawMesh(const Texture2D* texture, const std::vector<Vertex2D>& vertices, const std::vector<uint16_t>& indices,
                         const Material* material, SortKey key) {
-  std::vector<raster::Vertex> rv;
-  rv.reserve(vertices.size());
-  for (auto& v : vertices) {
-    Vec2 p = impl_.view.Apply(v.position);
-    rv.push_back({p.x, p.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a});
-  }
-  impl_.Add(texture, rv.data(), rv.size(), indices.data(), indices.size(), material, key);
+  thread_local std::vector<SDL_Vertex> sv;
+  sv.clear();
+  sv.reserve(vertices.size());
+  for (auto& v : vertices) sv.push_back(MakeVertex(impl_.view.Apply(v.position), v.uv.x, v.uv.y, v.color));
+  impl_.Add(texture, sv.data(), sv.size(), indices.data(), indices.size(), material, key);
 }
 
 void DrawList::DrawSprite(const Sprite& sprite, const Affine2D& toWorld, Color tint, bool flipX, bool flipY,
@@ -204,13 +108,11 @@ void DrawList::DrawSprite(const Sprite& sprite, const Affine2D& toWorld, Color t
   if (flipX) std::swap(u0, u1);
   if (flipY) std::swap(vTop, vBottom);
   const Affine2D m = impl_.view * toWorld;
-  const Vec2 corners[4] = {m.Apply({x0, y0}), m.Apply({x0, y0 + size.y}), m.Apply({x0 + size.x, y0 + size.y}),
-                           m.Apply({x0 + size.x, y0})};
-  const raster::Vertex v[4] = {
-      {corners[0].x, corners[0].y, u0, vBottom, tint.r, tint.g, tint.b, tint.a},
-      {corners[1].x, corners[1].y, u0, vTop, tint.r, tint.g, tint.b, tint.a},
-      {corners[2].x, corners[2].y, u1, vTop, tint.r, tint.g, tint.b, tint.a},
-      {corners[3].x, corners[3].y, u1, vBottom, tint.r, tint.g, tint.b, tint.a},
+  const SDL_Vertex v[4] = {
+      MakeVertex(m.Apply({x0, y0}), u0, vBottom, tint),
+      MakeVertex(m.Apply({x0, y0 + size.y}), u0, vTop, tint),
+      MakeVertex(m.Apply({x0 + size.x, y0 + size.y}), u1, vTop, tint),
+      MakeVertex(m.Apply({x0 + size.x, y0}), u1, vBottom, tint),
   };
   static const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
   impl_.Add(sprite.texture.get(), v, 4, idx, 6, material, key);
@@ -325,14 +227,30 @@ Camera* Camera::main() {
 // ---- The frame ----------------------------------------------------------------------------
 
 namespace {
+// The frame is built each time the engine renders, and compared with the one before: only a
+// frame that differs is drawn (and, in the window, presented). Headless, the frame is drawn by
+// SDL's software renderer onto a surface only when its pixels are read.
 struct FrameState {
-  Texture2D frame{540, 1260, Color::Black()};
   bool enabled = true;
   DrawList::Impl list;
+  draw::Frame built, previous;
+  uint64_t serial = 0;  // bumped whenever the built frame differs from the one before
+  // The window's renderer, when one is attached.
+  std::unique_ptr<draw::Device> output;
+  SDL_Rect viewport{0, 0, 0, 0};
+  bool presentPending = false;
+  // The read-back of the screen, and render targets.
+  draw::Offscreen screen, targets;
+  uint64_t readSerial = 0, targetSerial = 0;
+  Texture2D pixels{1, 1, Color::Black()};
 };
 FrameState& frameState() {
   static FrameState s;
   return s;
+}
+
+uint32_t ToArgb(Color c) {
+  return (uint32_t{ToByte(c.a)} << 24) | (uint32_t{ToByte(c.r)} << 16) | (uint32_t{ToByte(c.g)} << 8) | ToByte(c.b);
 }
 
 struct WorldItem {
@@ -381,9 +299,20 @@ Scene2D Gather() {
   return s;
 }
 
-void RenderCamera(Camera& cam, const Scene2D& scene, Texture2D& target, DrawList::Impl& list) {
-  if (cam.clearWithColor) raster::Clear(target, cam.backgroundColor);
-  list.Reset();
+// Moves the list's commands, sorted, into the frame as one pass.
+void EndPass(FrameState& fs, draw::Pass pass) {
+  auto& cmds = fs.list.commands;
+  std::stable_sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  pass.firstCommand = static_cast<uint32_t>(fs.built.commands.size());
+  pass.commandCount = static_cast<uint32_t>(cmds.size());
+  fs.built.commands.insert(fs.built.commands.end(), cmds.begin(), cmds.end());
+  fs.built.passes.push_back(pass);
+  fs.list.StartPass();
+}
+
+void CameraPass(FrameState& fs, Camera& cam, const Scene2D& scene) {
+  auto& list = fs.list;
+  list.StartPass();
   list.view = cam.WorldToRaster();
   DrawList dl(list);
   for (auto& item : scene.renderers) {
@@ -399,30 +328,32 @@ void RenderCamera(Camera& cam, const Scene2D& scene, Texture2D& target, DrawList
   for (auto* cv : scene.canvases)
     if (cv->renderMode == Canvas::RenderMode::ScreenSpaceCamera && cv->worldCamera.get() == &cam && !cam.targetTexture)
       DrawCanvas(*cv, list, unit++);
-  list.Flush(target);
+  draw::Pass pass;
+  pass.target = cam.targetTexture.get();
+  pass.clear = cam.clearWithColor;
+  pass.clearColor = ToArgb(cam.backgroundColor);
+  EndPass(fs, pass);
 }
-}  // namespace
 
-const Texture2D& RenderSystem::Frame() { return frameState().frame; }
-void RenderSystem::SetEnabled(bool on) { frameState().enabled = on; }
-bool RenderSystem::enabled() { return frameState().enabled; }
-
-void RenderSystem::RenderFrame() {
+void Build(FrameState& fs) {
   Canvas::LayoutNow();
-  auto& fs = frameState();
   auto scene = Gather();
+  fs.built.Clear();
+  fs.list.vertices.clear();
+  fs.list.indices.clear();
+  fs.built.width = Screen::width();
+  fs.built.height = Screen::height();
   for (auto* cam : scene.cameras)
-    if (cam->targetTexture) {
-      RenderCamera(*cam, scene, *cam->targetTexture->pixels, fs.list);
-      cam->targetTexture->pixels->MarkChanged();
-    }
-  if (fs.frame.width() != Screen::width() || fs.frame.height() != Screen::height())
-    fs.frame.Reinitialize(Screen::width(), Screen::height());
+    if (cam->targetTexture) CameraPass(fs, *cam, scene);
   // The first camera that clears paints every pixel anyway.
   const auto firstScreenCamera = std::find_if(scene.cameras.begin(), scene.cameras.end(), [](Camera* c) { return !c->targetTexture; });
-  if (firstScreenCamera == scene.cameras.end() || !(*firstScreenCamera)->clearWithColor) raster::Clear(fs.frame, Color::Black());
+  if (firstScreenCamera == scene.cameras.end() || !(*firstScreenCamera)->clearWithColor) {
+    draw::Pass black;
+    black.clear = true;
+    fs.built.passes.push_back(black);
+  }
   for (auto* cam : scene.cameras)
-    if (!cam->targetTexture) RenderCamera(*cam, scene, fs.frame, fs.list);
+    if (!cam->targetTexture) CameraPass(fs, *cam, scene);
   std::vector<Canvas*> overlays;
   for (auto* cv : scene.canvases) {
     Camera* cam = cv->worldCamera.get();
@@ -433,13 +364,114 @@ void RenderSystem::RenderFrame() {
   std::stable_sort(overlays.begin(), overlays.end(), [](Canvas* a, Canvas* b) {
     return std::tie(a->sortingLayer, a->sortingOrder) < std::tie(b->sortingLayer, b->sortingOrder);
   });
-  fs.list.Reset();
+  fs.list.StartPass();
   uint32_t unit = 1;
   for (auto* cv : overlays) DrawCanvas(*cv, fs.list, unit++);
-  fs.list.Flush(fs.frame);
-  fs.frame.MarkChanged();
-  bandCache(0).EndFrame();
-  bandCache(1).EndFrame();
+  EndPass(fs, {});
+  fs.built.vertices.swap(fs.list.vertices);
+  fs.built.indices.swap(fs.list.indices);
+  if (!fs.built.SameAs(fs.previous)) ++fs.serial;
+  std::swap(fs.built, fs.previous);  // `previous` now holds the latest frame
+}
+
+const draw::Frame& Latest() { return frameState().previous; }
+
+// Render-target cameras are drawn by SDL's software renderer and read back into their
+// textures, so their pixels are there for the game to read.
+void DrawTargets(FrameState& fs) {
+  const auto& f = Latest();
+  for (size_t i = 0; i < f.passes.size(); ++i) {
+    RenderTexture* rt = f.passes[i].target;
+    if (!rt || !fs.targets.Ensure(rt->width(), rt->height())) continue;
+    SDL_Renderer* r = fs.targets.device->renderer();
+    if (!f.passes[i].clear) {
+      // Draws over what the target held: its pixels go under the pass.
+      Texture2D under(*rt->pixels);
+      SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, under.width(), under.height());
+      if (t) {
+        SDL_UpdateTexture(t, nullptr, under.data().data(), under.width() * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(r, t, nullptr, nullptr);
+        SDL_DestroyTexture(t);
+      }
+    }
+    fs.targets.device->Draw(f, false, i);
+    Texture2D got;
+    fs.targets.ReadInto(got);
+    // Only a real change counts: a sprite showing the target must not redraw every frame.
+    const Texture2D& now = *rt->pixels;
+    if (std::as_const(got).data() != now.data()) rt->pixels->data() = std::as_const(got).data();
+  }
+}
+void Refresh(FrameState& fs) {
+  Build(fs);
+  if (fs.targetSerial == fs.serial) return;
+  DrawTargets(fs);
+  fs.targetSerial = fs.serial;
+}
+}  // namespace
+
+void RenderSystem::SetEnabled(bool on) { frameState().enabled = on; }
+bool RenderSystem::enabled() { return frameState().enabled; }
+
+void RenderSystem::RenderFrame() {
+  auto& fs = frameState();
+  Refresh(fs);
+  if (fs.output) DrawOutput();
+}
+
+bool RenderSystem::DrawOutput() {
+  auto& fs = frameState();
+  if (!fs.output || fs.output->drawn == fs.serial) return false;
+  SDL_Renderer* r = fs.output->renderer();
+  SDL_RenderSetViewport(r, nullptr);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);  // the letterbox bars
+  SDL_RenderSetViewport(r, &fs.viewport);
+  fs.output->Draw(Latest(), true);
+  fs.output->drawn = fs.serial;
+  fs.presentPending = true;
+  return true;
+}
+
+void RenderSystem::AttachOutput(SDL_Renderer* renderer) {
+  auto& fs = frameState();
+  fs.output = renderer ? std::make_unique<draw::Device>(renderer) : nullptr;
+  fs.presentPending = false;
+  draw::SetDropUploadedPixels(renderer != nullptr);
+}
+
+void RenderSystem::SetOutputViewport(int x, int y, int width, int height) {
+  auto& fs = frameState();
+  fs.viewport = {x, y, width, height};
+  if (fs.output) fs.output->drawn = 0;
+}
+
+void RenderSystem::InvalidateOutput() {
+  if (auto& out = frameState().output) out->drawn = 0;
+}
+
+bool RenderSystem::TakePresent() {
+  auto& fs = frameState();
+  const bool p = fs.presentPending;
+  fs.presentPending = false;
+  return p;
+}
+
+const Texture2D& RenderSystem::Frame() {
+  auto& fs = frameState();
+  // Built again: the scene may have changed since the last render (objects destroyed at the
+  // end of the frame), and the frame must not point at what is gone.
+  Refresh(fs);
+  const auto& f = Latest();
+  if (fs.readSerial != fs.serial || fs.pixels.width() != f.width || fs.pixels.height() != f.height) {
+    if (fs.screen.Ensure(f.width, f.height)) {
+      fs.screen.device->Draw(f, true);
+      fs.screen.ReadInto(fs.pixels);
+    }
+    fs.readSerial = fs.serial;
+  }
+  return fs.pixels;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/render2d.h"
 
 namespace platform {
@@ -37,6 +38,8 @@ Texture2D::Texture2D(int width, int height, Color fill) {
 }
 
 void Texture2D::Reinitialize(int width, int height) {
+  dropped_ = false;
+  source_.clear();
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
@@ -45,6 +48,7 @@ void Texture2D::Reinitialize(int width, int height) {
 
 Color Texture2D::GetPixel(int x, int y) const {
   if (width_ == 0 || height_ == 0) return Color::Clear();
+  Resident();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const uint8_t* p = &pixels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
@@ -53,6 +57,8 @@ Color Texture2D::GetPixel(int x, int y) const {
 
 void Texture2D::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Resident();
+  source_.clear();
   uint8_t* p = &pixels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
   p[0] = ToByte(c.r);
   p[1] = ToByte(c.g);
@@ -61,23 +67,16 @@ void Texture2D::SetPixel(int x, int y, Color c) {
   ++version_;
 }
 
-const uint32_t* Texture2D::Premultiplied() const {
-  if (premultipliedVersion_ != version_ || premultiplied_.size() != pixels_.size() / 4) {
-    premultiplied_.resize(pixels_.size() / 4);
-    for (size_t i = 0; i < premultiplied_.size(); ++i) {
-      const uint8_t* p = &pixels_[i * 4];
-      const uint32_t a = p[3];
-      const uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
-      premultiplied_[i] = r | (g << 8) | (b << 16) | (a << 24);
-    }
-    premultipliedVersion_ = version_;
-  }
-  return premultiplied_.data();
+void Texture2D::DropPixels() const {
+  if (source_.empty() || dropped_) return;
+  dropped_ = true;
+  std::vector<uint8_t>().swap(pixels_);
 }
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   std::vector<uint8_t> out;
   if (width_ == 0 || height_ == 0) return out;
+  Resident();
   stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, pixels_.data(), width_ * 4);
   return out;
 }
@@ -105,6 +104,8 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
   }
   width_ = w;
   height_ = h;
+  dropped_ = false;
+  source_.clear();
   pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
   stbi_image_free(data);
   version_ = NewVersion();
@@ -131,7 +132,24 @@ std::shared_ptr<Texture2D> Texture2D::ReadPNG(const std::filesystem::path& file)
   std::ifstream in(file, std::ios::binary);
   if (!in) throw LoadError(file.string() + ": cannot open image");
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return Decode(bytes, file.string());
+  auto tex = Decode(bytes, file.string());
+  tex->source_ = file;
+  return tex;
+}
+
+void Texture2D::Reload() const {
+  dropped_ = false;
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+  try {
+    auto again = ReadPNG(source_);
+    if (again->width() == width_ && again->height() == height_) {
+      pixels_ = std::move(again->pixels_);
+      return;
+    }
+    Log::Error(source_.string() + ": the image changed size on disk; drawn transparent");
+  } catch (const std::exception& e) {
+    Log::Error(std::string(e.what()) + "; drawn transparent");
+  }
 }
 
 // Through the atomic writer: a failed write leaves no empty file and an older picture intact.

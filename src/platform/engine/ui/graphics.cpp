@@ -13,10 +13,10 @@ const Texture2D* NoTexture() { return nullptr; }
 
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-// The raster clip of a mask: its screen bounds, y flipped.
-raster::ClipRect ClipOf(const Transform& t) {
+// The clip of a mask: its screen bounds, y flipped.
+draw::ClipRect ClipOf(const Transform& t) {
   const Rect b = GetScreenRect(t).Bounds();
-  raster::ClipRect c;
+  draw::ClipRect c;
   c.x0 = static_cast<int>(std::floor(b.x));
   c.x1 = static_cast<int>(std::ceil(b.x + b.width));
   c.y0 = Screen::height() - static_cast<int>(std::ceil(b.y + b.height));
@@ -24,13 +24,13 @@ raster::ClipRect ClipOf(const Transform& t) {
   return c;
 }
 
-raster::ClipRect Intersect(raster::ClipRect a, raster::ClipRect b) {
+draw::ClipRect Intersect(draw::ClipRect a, draw::ClipRect b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
 // Walks a canvas subtree in drawing order with the clip of the masks above each object.
 template <class F>
-void WalkCanvas(GameObject& go, raster::ClipRect clip, F& fn) {
+void WalkCanvas(GameObject& go, draw::ClipRect clip, F& fn) {
   if (!go.activeSelf() || go.IsDestroying()) return;
   if (auto* mask = go.GetComponent<RectMask2D>(); mask && mask->enabled()) clip = Intersect(clip, ClipOf(go.transform()));
   fn(go, clip);
@@ -39,7 +39,7 @@ void WalkCanvas(GameObject& go, raster::ClipRect clip, F& fn) {
     if (auto* c = t.GetChild(i)) WalkCanvas(c->gameObject(), clip, fn);
 }
 
-bool InClip(const raster::ClipRect& c, Vec2 screen) {
+bool InClip(const draw::ClipRect& c, Vec2 screen) {
   const float ry = Screen::height() - screen.y;
   return screen.x >= c.x0 && screen.x < c.x1 && ry >= c.y0 && ry < c.y1;
 }
@@ -192,26 +192,26 @@ void DrawCanvas(Canvas& canvas, DrawList::Impl& list, uint32_t unit) {
   list.unit = unit;
   list.view = {1, 0, 0, -1, 0, float(Screen::height())};
   DrawList dl(list);
-  auto fn = [&](GameObject& go, raster::ClipRect clip) {
+  auto fn = [&](GameObject& go, draw::ClipRect clip) {
     list.clip = clip;
     for (auto& c : go.components())
       if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) g->DrawUI(dl, go.transform(), {0, 0});
   };
-  WalkCanvas(canvas.gameObject(), raster::ClipRect{}, fn);
+  WalkCanvas(canvas.gameObject(), draw::ClipRect{}, fn);
   list.clip = {};
 }
 
 std::vector<GameObject*> EventSystem::RaycastAllUI(Vec2 p) {
   std::vector<GameObject*> hits;
   for (auto* cv : CanvasesInDrawOrder()) {
-    auto fn = [&](GameObject& go, raster::ClipRect clip) {
+    auto fn = [&](GameObject& go, draw::ClipRect clip) {
       for (auto& c : go.components())
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) {
           if (InClip(clip, p) && GetScreenRect(go.transform()).Contains(p)) hits.push_back(&go);
           break;
         }
     };
-    WalkCanvas(cv->gameObject(), raster::ClipRect{}, fn);
+    WalkCanvas(cv->gameObject(), draw::ClipRect{}, fn);
   }
   std::reverse(hits.begin(), hits.end());
   return hits;

@@ -1,0 +1,354 @@
+#include "platform/engine/render/device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/log.h"
+
+namespace platform::draw {
+
+namespace {
+bool dropUploaded = false;
+
+// A texture not drawn in this many drawn frames is given back (it is uploaded again if seen).
+constexpr uint64_t kKeepDraws = 600;
+
+// RGBA bytes to ARGB8888 words, the format the window's surface and SDL's blitters prefer.
+// A transparent texel takes the colour of an opaque neighbour, so filtering at a sprite's edge
+// blends towards its own colour rather than black. The fill phase (0..255) desaturates and
+// darkens: it has no fixed-function form, so the muted look is a texture of its own.
+void Convert(const uint8_t* src, int w, int h, uint8_t fill, uint32_t* out) {
+  const uint32_t k = fill, dark = 256 - (115 * k + 127) / 255;  // 0.45 darker at full strength
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = src + (static_cast<size_t>(y) * w + x) * 4;
+      uint32_t r = p[0], g = p[1], b = p[2];
+      const uint32_t a = p[3];
+      if (a == 0) {
+        static constexpr int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+        for (int i = 0; i < 4; ++i) {
+          const int nx = x + dx[i], ny = y + dy[i];
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const uint8_t* q = src + (static_cast<size_t>(ny) * w + nx) * 4;
+          if (q[3] > 0) {
+            r = q[0], g = q[1], b = q[2];
+            break;
+          }
+        }
+      }
+      if (k > 0) {
+        const uint32_t lum = (77 * r + 150 * g + 29 * b) >> 8;
+        r = (((r * (255 - k) + lum * k) / 255) * dark) >> 8;
+        g = (((g * (255 - k) + lum * k) / 255) * dark) >> 8;
+        b = (((b * (255 - k) + lum * k) / 255) * dark) >> 8;
+      }
+      out[static_cast<size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+// Two triangles that make an upright rectangle of one colour, its texture along the axes:
+// drawn as a copy of a source rectangle (mirrored where the texture runs backwards). SDL's
+// software renderer takes such quads for copies itself but loses their orientation; doing it
+// here draws them alike on every renderer, with the texture's filtering.
+struct RectQuad {
+  SDL_FRect dst;
+  SDL_Rect src;
+  SDL_RendererFlip flip;
+  SDL_Color color;
+};
+
+bool AsRectQuad(const Frame& f, const int* tri, const Texture2D& t, RectQuad& out) {
+  int corner[4], n = 0;
+  for (int i = 0; i < 6; ++i) {
+    bool seen = false;
+    for (int j = 0; j < n; ++j) seen = seen || corner[j] == tri[i];
+    if (!seen) {
+      if (n == 4) return false;
+      corner[n++] = tri[i];
+    }
+  }
+  if (n != 4) return false;
+  const SDL_Vertex* v[4];
+  for (int i = 0; i < 4; ++i) v[i] = &f.vertices[static_cast<size_t>(corner[i])];
+  float x0 = v[0]->position.x, x1 = x0, y0 = v[0]->position.y, y1 = y0;
+  for (auto* p : v) {
+    x0 = std::min(x0, p->position.x), x1 = std::max(x1, p->position.x);
+    y0 = std::min(y0, p->position.y), y1 = std::max(y1, p->position.y);
+  }
+  if (x1 <= x0 || y1 <= y0) return false;
+  const SDL_Vertex *topLeft = nullptr, *bottomRight = nullptr;
+  int mask = 0;
+  for (auto* p : v) {
+    const bool left = p->position.x == x0, right = p->position.x == x1, top = p->position.y == y0, bottom = p->position.y == y1;
+    if (!(left || right) || !(top || bottom)) return false;  // not upright
+    if (std::memcmp(&p->color, &v[0]->color, sizeof(SDL_Color)) != 0) return false;
+    mask |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    if (left && top) topLeft = p;
+    if (right && bottom) bottomRight = p;
+  }
+  if (mask != 15) return false;  // all four corners, not a corner twice
+  // The texture runs along the axes: corners on one side share that side's coordinate.
+  for (auto* p : v) {
+    if ((p->position.x == x0 ? topLeft : bottomRight)->tex_coord.x != p->tex_coord.x) return false;
+    if ((p->position.y == y0 ? topLeft : bottomRight)->tex_coord.y != p->tex_coord.y) return false;
+  }
+  const float u0 = topLeft->tex_coord.x, u1 = bottomRight->tex_coord.x, v0 = topLeft->tex_coord.y, v1 = bottomRight->tex_coord.y;
+  const float su0 = std::min(u0, u1) * t.width(), su1 = std::max(u0, u1) * t.width();
+  const float sv0 = std::min(v0, v1) * t.height(), sv1 = std::max(v0, v1) * t.height();
+  // A copy takes whole texels: a quad whose texture edges fall between texels stays triangles.
+  auto whole = [](float x) { return std::abs(x - std::round(x)) < 1e-3f; };
+  if (!whole(su0) || !whole(su1) || !whole(sv0) || !whole(sv1) || su0 < 0 || sv0 < 0 || su1 > t.width() + 0.5f ||
+      sv1 > t.height() + 0.5f)
+    return false;
+  out.src = {static_cast<int>(std::lround(su0)), static_cast<int>(std::lround(sv0)), static_cast<int>(std::lround(su1 - su0)),
+             static_cast<int>(std::lround(sv1 - sv0))};
+  if (out.src.w <= 0 || out.src.h <= 0) return false;
+  out.dst = {x0, y0, x1 - x0, y1 - y0};
+  out.flip = static_cast<SDL_RendererFlip>((u0 > u1 ? SDL_FLIP_HORIZONTAL : 0) | (v0 > v1 ? SDL_FLIP_VERTICAL : 0));
+  out.color = v[0]->color;
+  return true;
+}
+}  // namespace
+
+void SetDropUploadedPixels(bool on) { dropUploaded = on; }
+
+bool Frame::SameAs(const Frame& o) const {
+  if (width != o.width || height != o.height || passes != o.passes || commands.size() != o.commands.size() ||
+      vertices.size() != o.vertices.size() || indices.size() != o.indices.size())
+    return false;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const auto &a = commands[i], &b = o.commands[i];
+    if (a.firstIndex != b.firstIndex || a.indexCount != b.indexCount || a.texture != b.texture ||
+        a.textureVersion != b.textureVersion || a.fill != b.fill || !(a.clip == b.clip))
+      return false;
+  }
+  return std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(SDL_Vertex)) == 0 &&
+         std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(int)) == 0;
+}
+
+void Frame::Clear() {
+  passes.clear();
+  commands.clear();
+  vertices.clear();
+  indices.clear();
+}
+
+Device::Device(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+Device::~Device() {
+  for (auto& [k, e] : stretched_) SDL_DestroyTexture(e.texture);
+  for (auto& [k, e] : textures_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+SDL_Texture* Device::Stretched(SDL_Texture* source, const Texture2D& t, uint8_t fill, const SDL_Rect& src, int w, int h) {
+  const StretchKey key{source, t.version() * 256 + fill, src.x, src.y, src.w, src.h, w, h};
+  auto& e = stretched_[key];
+  e.lastUsed = draws_;
+  if (e.texture) return e.texture;
+  e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!e.texture) {
+    stretched_.erase(key);
+    return nullptr;
+  }
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_Rect viewport, clip;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+  SDL_SetRenderTarget(renderer_, e.texture);
+  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(renderer_, source, &src, nullptr);
+  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_RenderSetViewport(renderer_, &viewport);
+  SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+  SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  return e.texture;
+}
+
+SDL_Texture* Device::TextureFor(const Texture2D& t, uint8_t fill) {
+  if (t.width() <= 0 || t.height() <= 0) return nullptr;
+  Entry& e = textures_[{&t, fill}];
+  e.lastUsed = draws_;
+  if (e.texture && e.version == t.version() && e.w == t.width() && e.h == t.height()) return e.texture;
+  if (e.texture && (e.w != t.width() || e.h != t.height())) {
+    SDL_DestroyTexture(e.texture);
+    e.texture = nullptr;
+  }
+  if (!e.texture) {
+    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t.width(), t.height());
+    if (!e.texture) {
+      Log::Error(std::string("render: cannot make a ") + std::to_string(t.width()) + "x" + std::to_string(t.height()) +
+                 " texture: " + SDL_GetError());
+      textures_.erase({&t, fill});
+      return nullptr;
+    }
+    e.w = t.width();
+    e.h = t.height();
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  }
+  SDL_SetTextureScaleMode(e.texture, t.pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  std::vector<uint32_t> words(static_cast<size_t>(t.width()) * t.height());
+  Convert(t.data().data(), t.width(), t.height(), fill, words.data());
+  SDL_UpdateTexture(e.texture, nullptr, words.data(), t.width() * 4);
+  e.version = t.version();
+  if (dropUploaded) t.DropPixels();
+  return e.texture;
+}
+
+void Device::Sweep() {
+  for (auto it = stretched_.begin(); it != stretched_.end();) {
+    if (draws_ - it->second.lastUsed > 1) {
+      SDL_DestroyTexture(it->second.texture);
+      it = stretched_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (draws_ - it->second.lastUsed > kKeepDraws) {
+      SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Device::DrawPass(const Frame& frame, const Pass& pass) {
+  if (pass.clear) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    const uint32_t c = pass.clearColor;
+    SDL_SetRenderDrawColor(renderer_, (c >> 16) & 255, (c >> 8) & 255, c & 255, c >> 24);
+    SDL_RenderFillRect(renderer_, nullptr);
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  const int w = pass.target ? pass.target->width() : frame.width, h = pass.target ? pass.target->height() : frame.height;
+  // Triangles of one texture, look and clip in a row go as one call; rectangle quads between
+  // them as copies, in their place.
+  SDL_Texture* batchTexture = nullptr;
+  auto flush = [&] {
+    if (!batch_.empty())
+      SDL_RenderGeometry(renderer_, batchTexture, frame.vertices.data(), static_cast<int>(frame.vertices.size()), batch_.data(),
+                         static_cast<int>(batch_.size()));
+    batch_.clear();
+  };
+  const DrawList::Impl::Command* state = nullptr;
+  const auto* first = frame.commands.data() + pass.firstCommand;
+  for (const auto* c = first; c != first + pass.commandCount; ++c) {
+    SDL_Texture* tex = c->texture ? TextureFor(*c->texture, c->fill) : nullptr;
+    if (c->texture && !tex) continue;
+    if (!state || tex != batchTexture || !(c->clip == state->clip)) {
+      flush();
+      if (!state || !(c->clip == state->clip)) {
+        const int x0 = std::clamp(c->clip.x0, 0, w), y0 = std::clamp(c->clip.y0, 0, h);
+        const int x1 = std::clamp(c->clip.x1, 0, w), y1 = std::clamp(c->clip.y1, 0, h);
+        const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        SDL_RenderSetClipRect(renderer_, c->clip == ClipRect{} ? nullptr : &r);
+      }
+      state = c;
+      batchTexture = tex;
+    }
+    if (c->clip.x1 <= c->clip.x0 || c->clip.y1 <= c->clip.y0) continue;
+    const int* idx = frame.indices.data() + c->firstIndex;
+    for (uint32_t t = 0; t + 3 <= c->indexCount;) {
+      RectQuad q;
+      if (tex && t + 6 <= c->indexCount && AsRectQuad(frame, idx + t, *c->texture, q)) {
+        flush();
+        SDL_Texture* from = tex;
+        const SDL_Rect* src = &q.src;
+        SDL_FRect dst = q.dst;
+        if (software_ && !c->texture->pointFilter) {
+          // Whole pixels, and the filtering done once for the size drawn.
+          const float x0 = std::round(q.dst.x), y0 = std::round(q.dst.y);
+          const int w = static_cast<int>(std::round(q.dst.x + q.dst.w) - x0), h = static_cast<int>(std::round(q.dst.y + q.dst.h) - y0);
+          dst = {x0, y0, float(w), float(h)};
+          if (w > 0 && h > 0 && (w != q.src.w || h != q.src.h))
+            if (SDL_Texture* st = Stretched(tex, *c->texture, c->fill, q.src, w, h)) from = st, src = nullptr;
+        }
+        SDL_SetTextureColorMod(from, q.color.r, q.color.g, q.color.b);
+        SDL_SetTextureAlphaMod(from, q.color.a);
+        SDL_RenderCopyExF(renderer_, from, src, &dst, 0, nullptr, q.flip);
+        SDL_SetTextureColorMod(from, 255, 255, 255);
+        SDL_SetTextureAlphaMod(from, 255);
+        t += 6;
+      } else {
+        batch_.insert(batch_.end(), idx + t, idx + t + 3);
+        t += 3;
+      }
+    }
+  }
+  flush();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Device::Draw(const Frame& frame, bool screen, size_t pass) {
+  ++draws_;
+  if (screen) {
+    for (auto& p : frame.passes)
+      if (!p.target) DrawPass(frame, p);
+  } else if (pass < frame.passes.size()) {
+    DrawPass(frame, frame.passes[pass]);
+  }
+  Sweep();
+}
+
+namespace {
+void Release(std::unique_ptr<Device>& device) {
+  if (!device) return;
+  SDL_Renderer* r = device->renderer();
+  device.reset();
+  SDL_DestroyRenderer(r);
+}
+}  // namespace
+
+Offscreen::~Offscreen() {
+  Release(device);
+  if (surface) SDL_FreeSurface(surface);
+}
+
+bool Offscreen::Ensure(int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (surface && surface->w == width && surface->h == height) return true;
+  Release(device);
+  if (surface) SDL_FreeSurface(surface);
+  surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) {
+    Log::Error(std::string("render: cannot make an offscreen surface: ") + SDL_GetError());
+    return false;
+  }
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  if (!r) {
+    Log::Error(std::string("render: cannot start SDL's software renderer: ") + SDL_GetError());
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+    return false;
+  }
+  device = std::make_unique<Device>(r);
+  return true;
+}
+
+void Offscreen::ReadInto(Texture2D& out) const {
+  if (!surface) return;
+  if (device) SDL_RenderFlush(device->renderer());  // SDL queues drawing until told
+  if (out.width() != surface->w || out.height() != surface->h) out.Reinitialize(surface->w, surface->h);
+  auto& bytes = out.data();
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
+    uint8_t* d = bytes.data() + static_cast<size_t>(y) * surface->w * 4;
+    for (int x = 0; x < surface->w; ++x, d += 4) {
+      const uint32_t p = row[x];
+      d[0] = (p >> 16) & 255;
+      d[1] = (p >> 8) & 255;
+      d[2] = p & 255;
+      d[3] = p >> 24;
+    }
+  }
+}
+
+}  // namespace platform::draw
