@@ -2,6 +2,7 @@
 // refused with an error that names the file and the reason, and nothing already held is lost.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -425,6 +426,45 @@ TEST_F(DamagedStoreTest, AStoreFileInUtf16ReadsStringsBackAsWritten) {
   platform::PrefsStore reopened(file_);
   EXPECT_EQ(reopened.GetString("name", ""), text);
   EXPECT_TRUE(errors_.empty());
+}
+
+// SQLite opens such a file read-only: every later write would fail and no setting would stay.
+TEST_F(DamagedStoreTest, AStoreSqliteWillOnlyReadIsSetAsideAndItsValuesCarriedOver) {
+  WriteSettings();
+  Overwrite(18, std::string(1, '\x05'));  // the write version: newer than this SQLite knows
+  const std::string before = Bytes(file_);
+  {
+    platform::PrefsStore store(file_);
+    EXPECT_EQ(store.GetInt("music", 1), 0);
+    EXPECT_EQ(store.GetString("name", ""), "crew");
+    store.SetInt("tutorialSeen", 1);
+  }
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("opens read-only"), std::string::npos) << errors_[0];
+  EXPECT_NE(errors_[0].find("2 value(s)"), std::string::npos) << errors_[0];
+  ASSERT_EQ(Aside().size(), 1u);
+  EXPECT_EQ(Bytes(Aside()[0]), before);
+  platform::PrefsStore reopened(file_);
+  EXPECT_EQ(reopened.GetInt("tutorialSeen", 0), 1) << "a write after the move persists";
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+// Root writes whatever the mode says, so this one runs only as another user.
+TEST_F(DamagedStoreTest, AWriteAheadLogItMayNotWriteSetsTheStoreAside) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  WriteSettings();
+  const std::string wal = file_.string() + "-wal";
+  std::ofstream(wal, std::ios::binary) << "x";
+  fs::permissions(wal, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  {
+    platform::PrefsStore store(file_);
+    EXPECT_EQ(store.GetString("name", ""), "crew");
+    store.SetInt("tutorialSeen", 1);
+  }
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("opens read-only"), std::string::npos) << errors_[0];
+  platform::PrefsStore reopened(file_);
+  EXPECT_EQ(reopened.GetInt("tutorialSeen", 0), 1);
 }
 
 TEST_F(DamagedStoreTest, AWriteAheadLogOfGarbageLosesNothingCommitted) {

@@ -7,17 +7,23 @@
 //
 // A file that SQLite calls not a database or corrupt, or that fails integrity_check, is renamed to
 // "<name>.damaged-<YYYYMMDD-HHMMSS>" (its -wal and -shm files follow it, so the pair still opens
-// together) and a fresh store is created, with one log line. Nothing is ever deleted. Other
+// together) and a fresh store is created, with one log line. A file SQLite opens but will not
+// write (a write version newer than it knows, a journal it may not write), though this process
+// may replace it, is set aside the same way, and the values it still reads go to the fresh
+// store. Nothing is ever deleted. Other
 // failures (locked, unreadable, no space) are not damage: the file is left alone and the
 // store runs in memory for this run, with one error line.
 #include "platform/prefs_store.h"
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/log.h"
@@ -35,10 +41,22 @@ constexpr const char* kSchema =
     " real REAL,"
     " text TEXT)";
 
-/// A failure while opening; `damaged` tells a bad file from a bad situation.
+/// A failure while opening; `damaged` tells a bad file from a bad situation, `readOnly` a file
+/// SQLite reads but will not write (a write version it does not know, a journal it may not
+/// write), whose values can still be carried over.
 struct OpenFailure : std::runtime_error {
   bool damaged;
+  bool readOnly = false;
   OpenFailure(const std::string& what, bool isDamaged) : std::runtime_error(what), damaged(isDamaged) {}
+};
+
+/// One stored row, as carried from a store that cannot be written to a fresh one.
+struct StoredRow {
+  std::string key;
+  int kind;
+  sqlite3_int64 i;
+  double r;
+  std::string text;
 };
 
 bool IsDamageCode(int rc) {
@@ -119,6 +137,54 @@ struct PrefsStore::Impl {
                              " real = excluded.real, text = excluded.text",
                              -1, SQLITE_PREPARE_PERSISTENT, &put, nullptr);
     if (prc != SQLITE_OK) throw OpenFailure(std::string("schema: ") + sqlite3_errmsg(db), true);
+    ProbeWrite();
+  }
+
+  /// A write rolled back at once: SQLite may open a file it then refuses every write to.
+  void ProbeWrite() {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, "SAVEPOINT probe; PRAGMA user_version = 0", nullptr, nullptr, &err);
+    const std::string why = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    sqlite3_exec(db, "ROLLBACK TO probe; RELEASE probe", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK) return;
+    OpenFailure failure("write check: " + why, IsDamageCode(rc));
+    failure.readOnly = (rc & 0xff) == SQLITE_READONLY;
+    throw failure;
+  }
+
+  /// Every row the open connection can still read.
+  std::vector<StoredRow> ReadableRows() const {
+    std::vector<StoredRow> rows;
+    sqlite3_stmt* s = nullptr;
+    if (!db || sqlite3_prepare_v2(db, "SELECT key, kind, int, real, text FROM prefs", -1, &s, nullptr) != SQLITE_OK) return rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+      rows.push_back({Text(sqlite3_column_text(s, 0)), sqlite3_column_int(s, 1), sqlite3_column_int64(s, 2),
+                      sqlite3_column_double(s, 3), t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s, 4))) : std::string()});
+    }
+    sqlite3_finalize(s);
+    return rows;
+  }
+
+  void CarryOver(const std::vector<StoredRow>& rows) {
+    for (const auto& row : rows) {
+      sqlite3_bind_text(put, 1, row.key.data(), static_cast<int>(row.key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(put, 2, row.kind);
+      sqlite3_bind_int64(put, 3, row.i);
+      sqlite3_bind_double(put, 4, row.r);
+      sqlite3_bind_text(put, 5, row.text.data(), static_cast<int>(row.text.size()), SQLITE_TRANSIENT);
+      sqlite3_step(put);
+      sqlite3_reset(put);
+      sqlite3_clear_bindings(put);
+    }
+  }
+
+  /// True when this process may replace the file: it can write the file and its folder.
+  bool Ours() const {
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return ::access(file.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
   }
 
   /// Renames the file and its journal companions aside; returns the new name of the file.
@@ -142,9 +208,30 @@ struct PrefsStore::Impl {
       Open(file.string());
       return;
     } catch (const OpenFailure& first) {
+      // A store we may replace but SQLite will not write is set aside as a damaged one is;
+      // what it still reads is carried to the fresh store (or to memory, when it is not ours).
+      const bool readOnly = first.readOnly;
+      const std::vector<StoredRow> rows = readOnly ? ReadableRows() : std::vector<StoredRow>();
       Close();
+      if (readOnly && Ours()) {
+        std::filesystem::path aside;
+        try {
+          aside = SetAside();
+          Open(file.string());
+        } catch (const std::exception& second) {
+          Close();
+          OpenInMemory(std::string(first.what()) + "; then " + second.what());
+          CarryOver(rows);
+          return;
+        }
+        CarryOver(rows);
+        Log::Error("PrefsStore: " + file.string() + " opens read-only (" + first.what() + "); moved it to " + aside.string() +
+                   " and started a fresh store with the " + std::to_string(rows.size()) + " value(s) it still read");
+        return;
+      }
       if (!first.damaged) {
         OpenInMemory(first.what());
+        CarryOver(rows);
         return;
       }
       std::filesystem::path aside;
