@@ -6,7 +6,8 @@
 // A line is `key = value`; blank lines and lines starting with '#' are skipped. An unknown key
 // or a bad value is reported with its file and line and the line is ignored, so the key keeps
 // its default. Values of secret keys (the SDK key, the attribution token) never appear in a
-// report or in the log.
+// report or in the log, nor does an unknown key (it may hold a secret typed into it); a bad
+// value is quoted at most 80 characters long, control bytes escaped.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,7 +32,10 @@ class ServiceSettings {
 
   /// Reads key=value text. Each problem is appended to `problems` as "SOURCE:LINE: what".
   static ServiceSettings Parse(std::string_view text, std::string_view source, std::vector<std::string>& problems);
-  /// Reads a file (none there: the defaults), writing each problem to the log.
+  /// The largest file Load reads: 1 MiB.
+  static constexpr size_t kMaxFileBytes = 1u << 20;
+  /// Reads a file (none there, or larger than kMaxFileBytes: the defaults), writing each
+  /// problem to the log.
   static ServiceSettings Load(const std::filesystem::path& file);
 
   /// The value of a known key; throws std::out_of_range naming an unknown one.

@@ -1,5 +1,6 @@
 #include "platform/service_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -169,6 +170,43 @@ std::string_view Trim(std::string_view s) {
 std::mutex currentMutex;
 std::optional<ServiceSettings> current;
 
+// The known key within two edits of `key` (a typing slip), or empty.
+std::string Nearest(std::string_view key) {
+  if (key.size() > 64) return {};
+  std::string best;
+  size_t bestDistance = 3;
+  std::vector<size_t> row, prev;
+  for (const auto& d : Defs()) {
+    const std::string& k = d.info.key;
+    prev.resize(k.size() + 1);
+    row.resize(k.size() + 1);
+    for (size_t j = 0; j <= k.size(); ++j) prev[j] = j;
+    for (size_t i = 1; i <= key.size(); ++i) {
+      row[0] = i;
+      for (size_t j = 1; j <= k.size(); ++j)
+        row[j] = std::min({prev[j] + 1, row[j - 1] + 1, prev[j - 1] + (key[i - 1] == k[j - 1] ? 0 : 1)});
+      std::swap(row, prev);
+    }
+    if (prev[k.size()] < bestDistance) {
+      bestDistance = prev[k.size()];
+      best = k;
+    }
+  }
+  return best;
+}
+
+// An unknown key is never echoed: a line such as "sdk_key: VALUE = 1" carries a secret in its
+// key. Only a known key name before the first space or colon is named.
+std::string UnknownKey(std::string_view key) {
+  const std::string_view head = key.substr(0, key.find_first_of(" \t:"));
+  if (head.size() < key.size() && Find(head))
+    return "unknown key: '" + std::string(head) + "' followed by more text (the rest not shown); write '" + std::string(head) +
+           " = value'";
+  std::string out = "unknown key (not shown, " + std::to_string(key.size()) + " characters)";
+  if (const std::string near = Nearest(key); !near.empty()) out += "; did you mean '" + near + "'?";
+  return out;
+}
+
 }  // namespace
 
 ServiceSettings::ServiceSettings() {
@@ -186,10 +224,10 @@ const std::vector<ServiceSettings::KeyInfo>& ServiceSettings::Keys() {
 
 std::string ServiceSettings::Set(std::string_view key, std::string_view value) {
   const KeyDef* def = Find(key);
-  if (!def) return "unknown key '" + std::string(key) + "'";
+  if (!def) return UnknownKey(key);
   if (!def->kind->check(value)) {
     if (def->info.secret) return "bad value for '" + std::string(key) + "' (not shown): expected " + def->kind->expected;
-    return "bad value '" + std::string(value) + "' for '" + std::string(key) + "': expected " + def->kind->expected;
+    return "bad value '" + Log::Excerpt(value) + "' for '" + std::string(key) + "': expected " + def->kind->expected;
   }
   values_[def->info.key] = std::string(value);
   return {};
@@ -220,10 +258,18 @@ ServiceSettings ServiceSettings::Parse(std::string_view text, std::string_view s
 ServiceSettings ServiceSettings::Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return ServiceSettings();
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  // Read one byte past the cap, so a larger file (or a link to an endless device) is refused
+  // whole rather than half applied.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) {
+    Log::Error("service settings: " + file.string() + ": more than " + std::to_string(kMaxFileBytes >> 10) +
+               " KiB, too large for a settings file; ignored, every key keeps its default");
+    return ServiceSettings();
+  }
   std::vector<std::string> problems;
-  ServiceSettings settings = Parse(buffer.str(), file.string(), problems);
+  ServiceSettings settings = Parse(text, file.string(), problems);
   for (const auto& p : problems) Log::Error("service settings: " + p);
   return settings;
 }
