@@ -2,6 +2,7 @@
 // Remote switches and delays with local defaults: the key table, the fixed first-network
 // settings record, the fetch and activation, and typed reads.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,7 +116,10 @@ T RemoteConfigMgr::GetValueRemoteConfig(FirebaseRemoteKey keyRemote) const {
     if (auto* b = std::get_if<bool>(&fallback)) return *b;
     return false;
   } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
-    if (auto v = Read(keyRemote).LongValue()) return static_cast<T>(*v);
+    // A value the type cannot hold (1e12 read as int32_t) gives the default, never a wrapped one.
+    if (auto v = Read(keyRemote).LongValue();
+        v && *v >= std::numeric_limits<T>::min() && *v <= std::numeric_limits<T>::max())
+      return static_cast<T>(*v);
     if (auto* i = std::get_if<int32_t>(&fallback)) return static_cast<T>(*i);
     return T{};
   } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {

@@ -169,6 +169,34 @@ TEST_F(RemoteConfig, FractionalValuesAreReadAsTheyAreAndAWholeNumberReadRefusesT
   }
 }
 
+// "Never" sent as the largest unsigned number once wrapped to -1, "always".
+TEST_F(RemoteConfig, ANumberTheKeyCannotHoldIsRefusedAndTheDefaultStays) {
+  const struct {
+    const char* json;
+    bool logged;  // refused at the fetch, with one line
+  } cases[] = {
+      {"18446744073709551615", true},
+      {"9223372036854775808", true},
+      {"2147483648", true},
+      {"-2147483649", true},
+      {"1e12", false},    // a number, not a whole one: read as a double, refused as a whole one
+      {"\"4294967296\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    mgr.reset();
+    tw.reset();
+    tw = std::make_unique<lc_test::TestWorld>();
+    ConfigServer server;
+    server.body = std::string(R"({"CollapsibleDelay": 30, "inter_delay": )") + c.json + "}";
+    Install(server.Url());
+    FetchAndWait();
+    EXPECT_EQ(mgr->GetValueRemoteConfig<int32_t>(FirebaseRemoteKey::InterDelay), 15);
+    EXPECT_EQ(mgr->GetValueRemoteConfig<int64_t>(FirebaseRemoteKey::CollapsibleDelay), 30) << "the rest still applies";
+    EXPECT_EQ(tw->CountLines("'inter_delay' = "), c.logged ? 1 : 0);
+  }
+}
+
 TEST_F(RemoteConfig, ABadAnswerChangesNothingAndLogsOneLine) {
   struct Case {
     const char* what;

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+#include <variant>
+
 #include "platform/frame.h"
 #include "platform/log.h"
 
@@ -90,13 +93,32 @@ std::optional<HttpRemoteConfig::Values> HttpRemoteConfig::Download(std::string& 
     return std::nullopt;
   }
   Values values;
+  std::map<std::string, remoteconfig::DefaultValue> defaults;
+  {
+    std::lock_guard lock(mutex_);
+    defaults = defaults_;
+  }
   for (const auto& [name, value] : json.items()) {
     if (value.is_string())
       values[name] = value.get<std::string>();
     else if (value.is_boolean())
       values[name] = value.get<bool>();
-    else if (value.is_number_integer())
+    else if (value.is_number_integer()) {
+      // A whole number the key cannot hold is refused: read through a narrower type it would
+      // wrap ("never" becoming "always"). The key keeps its default.
+      const auto it = defaults.find(name);
+      const bool narrow = it != defaults.end() && std::holds_alternative<int32_t>(it->second);
+      const int64_t lo = narrow ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int64_t>::min();
+      const int64_t hi = narrow ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int64_t>::max();
+      const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(hi)
+                                                   : value.get<int64_t>() >= lo && value.get<int64_t>() <= hi;
+      if (!fits) {
+        Log::Error("remote config: '" + Log::Excerpt(name) + "' = " + value.dump() + " is outside the key's range (" +
+                   std::to_string(lo) + " to " + std::to_string(hi) + "); refused, the key keeps its default");
+        continue;
+      }
       values[name] = value.get<int64_t>();
+    }
     else if (value.is_number())
       values[name] = value.get<double>();
     else {
