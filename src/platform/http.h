@@ -63,6 +63,10 @@ class HttpRequest {
   /// What the request sends and how its body is treated.
   enum class Kind : uint8_t { Get, GetImage, PostForm };
 
+  /// The largest body kept: 16 MiB. A transfer whose body (declared or received, after
+  /// decompression) is larger ends as DataProcessingError, keeping nothing of it.
+  static constexpr size_t kMaxBodyBytes = 16u << 20;
+
   /// A GET whose body is kept as bytes.
   static std::shared_ptr<HttpRequest> Get(std::string url);
   /// A GET whose body is decoded as an image (PNG, JPEG, ...) when it arrives; a body that does

@@ -89,6 +89,24 @@ class ServerMgrTest : public ::testing::Test {
                                  return sink.write(piece.data(), piece.size());
                                });
     });
+    // Bodies past the 16 MiB cap: one declares its length, one streams without a length.
+    server_.Get("/declared-too-large", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(platform::HttpRequest::kMaxBodyBytes + 1, "application/octet-stream",
+                               [](size_t, size_t length, httplib::DataSink& sink) {
+                                 const std::string piece(std::min<size_t>(length, 64 * 1024), 'x');
+                                 return sink.write(piece.data(), piece.size());
+                               });
+    });
+    server_.Get("/streamed-too-large", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 64u << 20) {
+          sink.done();
+          return true;
+        }
+        const std::string piece(256 * 1024, 'x');
+        return sink.write(piece.data(), piece.size());
+      });
+    });
     server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
       const bool multipart = req.is_multipart_form_data();
       auto field = [&](const char* name) {
@@ -172,6 +190,28 @@ TEST_F(ServerMgrTest, TextDownloadIsClassifiedAndNeverPassesAFailedBody) {
     EXPECT_EQ(text, c.text) << c.url;
   }
   EXPECT_EQ(platform::HttpRequest::LiveCount(), 0);
+}
+
+TEST_F(ServerMgrTest, ABodyPastTheCapIsAnErrorAndNothingOfItIsKept) {
+  ServerMgr mgr(nullptr, host_);
+  for (const char* path : {"/declared-too-large", "/streamed-too-large"}) {
+    SCOPED_TRACE(path);
+    platform::HttpRequestPtr seen;
+    mgr.DownloadAssetbundle(Url(path), [&](platform::HttpRequestPtr request) { seen = std::move(request); }, nullptr);
+    StepUntil([&] { return seen != nullptr; });
+    EXPECT_EQ(ServerMgr::Classify(*seen), HttpRequestCallback::Error);
+    EXPECT_EQ(seen->error(), "the body is larger than the 16777216 bytes allowed");
+    EXPECT_TRUE(seen->data().empty());
+    int calls = 0;
+    std::string text = "unset";
+    mgr.DownloadFromURL(Url(path), [&](HttpRequestCallback o, std::string t) {
+      ++calls;
+      EXPECT_EQ(o, HttpRequestCallback::Error);
+      text = std::move(t);
+    });
+    StepUntil([&] { return calls > 0; });
+    EXPECT_EQ(text, "");
+  }
 }
 
 TEST_F(ServerMgrTest, ImageDownloadDecodesAndAnUndecodableBodyIsAnError) {

@@ -21,6 +21,7 @@ struct HttpRequest::Impl {
   std::string postBody;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool running = false;
+  bool tooLarge = false;  // the body grew past kMaxBodyBytes
 };
 
 // Callbacks libcurl calls while the multi handle is performed, and the end of a transfer.
@@ -114,6 +115,10 @@ bool HttpForm::IsMultipart() const {
 
 size_t HttpRequestCallbacks::Write(char* data, size_t size, size_t count, void* user) {
   auto* request = static_cast<HttpRequest*>(user);
+  if (request->body_.size() + size * count > HttpRequest::kMaxBodyBytes) {
+    request->impl_->tooLarge = true;
+    return 0;  // ends the transfer
+  }
   request->body_.insert(request->body_.end(), data, data + size * count);
   request->received_ = static_cast<int64_t>(request->body_.size());
   return size * count;
@@ -143,7 +148,11 @@ void HttpRequestCallbacks::Finish(HttpRequest& request, CURLcode code) {
   impl.running = false;
   curl_easy_getinfo(impl.easy, CURLINFO_RESPONSE_CODE, &request.responseCode_);
   request.transportCode_ = static_cast<int>(code);
-  if (code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_WRITE_ERROR) {
+  if (impl.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    request.result_ = HttpResult::DataProcessingError;
+    request.error_ = "the body is larger than the " + std::to_string(HttpRequest::kMaxBodyBytes) + " bytes allowed";
+    std::vector<uint8_t>().swap(request.body_);
+  } else if (code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_WRITE_ERROR) {
     request.result_ = HttpResult::DataProcessingError;
     request.error_ = impl.errorBuffer[0] ? impl.errorBuffer : curl_easy_strerror(code);
   } else if (code != CURLE_OK) {
@@ -233,6 +242,7 @@ void HttpRequest::Send() {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));  // a declared length
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequestCallbacks::Write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequestCallbacks::Header);
