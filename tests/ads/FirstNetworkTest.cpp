@@ -1,4 +1,5 @@
-// The first network's adapter: spacing, expiry, back-off and its revenue reports.
+// The first network's adapter: spacing, expiry and its revenue reports (its back-off is in
+// BackOffTest).
 #include <nlohmann/json.hpp>
 
 #include "AdsFixture.h"
@@ -52,26 +53,6 @@ TEST_F(FirstNetworkAppOpen, AnAppOpenAdPastItsFourHoursIsNotShownButStillCountsA
   Adapter().ShowOpenAd(AdditionAdsType::General);
   EXPECT_NE(Placeholder(), nullptr);
   Admob::clock = [] { return std::chrono::system_clock::now(); };
-}
-
-TEST_F(FirstNetwork, InterstitialLoadFailuresBackOffAndASuccessResetsTheWait) {
-  first->SetBehaviour(FirstFormat::Interstitial, {0, 0, 3, 0, 0});
-  Adapter().RequestInterstitial(AdditionAdsType::General);
-  Settle();
-  std::vector<double> loadTimes{platform::Time::unscaledTimeAsDouble()};
-  int seen = first->LoadCount(FirstFormat::Interstitial);
-  for (int i = 0; i < 2 + 4 + 8 + 16 + 32 + 64 + 64 + 1; ++i) {
-    Advance(1, 0.5);
-    for (; seen < first->LoadCount(FirstFormat::Interstitial); ++seen) loadTimes.push_back(platform::Time::unscaledTimeAsDouble());
-  }
-  std::vector<double> waits;
-  for (size_t i = 1; i < loadTimes.size(); ++i) waits.push_back(loadTimes[i] - loadTimes[i - 1]);
-  EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 64, 64}));
-  EXPECT_EQ(tw->CountLines("Interstitial ad failed to load an ad with error : code 3: No fill."), 8);
-  first->SetBehaviour(FirstFormat::Interstitial, {0, 1, 0, 0, 0});
-  Advance(64, 0.5);
-  EXPECT_EQ(Adapter().interstitialRetryAttempt, 0);
-  EXPECT_TRUE(Adapter().IsInterstitialLoaded(AdditionAdsType::General));
 }
 
 TEST_F(FirstNetwork, RewardRunsOnceOnlyWhenWatchedToTheEnd) {

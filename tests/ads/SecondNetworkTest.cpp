@@ -1,4 +1,5 @@
-// The second network's adapter against its stand-in: spacing, back-off, rewards, resume rule.
+// The second network's adapter against its stand-in: spacing, rewards, resume rule (its back-off
+// is in BackOffTest).
 #include "AdsFixture.h"
 #include "ads/Applovin.h"
 
@@ -38,41 +39,6 @@ TEST_F(SecondNetwork, InterstitialsAreSpacedByInterDelayAndAnAppOpenAdCountsAsOn
   PressClose();
   ShowInter();
   EXPECT_EQ(Placeholder(), nullptr) << "an app-open ad holds interstitials back too";
-}
-
-TEST_F(SecondNetwork, FailedLoadsBackOffTwoToSixtyFourSecondsAndASuccessResetsIt) {
-  second->SetBehaviour(SecondFormat::Interstitial, {0, 0, static_cast<int>(platform::ads::ErrorCode::NoFill), 0, 0});
-  InitNetworks();
-  std::vector<double> loadTimes;
-  size_t seen = 0;
-  auto record = [&] {
-    const auto loads = second->LoadRequests(SecondFormat::Interstitial);
-    for (; seen < loads.size(); ++seen) loadTimes.push_back(platform::Time::unscaledTimeAsDouble());
-  };
-  record();
-  for (int i = 0; i < 2 + 4 + 8 + 16 + 32 + 64 + 64 + 1; i += 1) {
-    Advance(1, 0.5);
-    record();
-  }
-  std::vector<double> waits;
-  for (size_t i = 1; i < loadTimes.size(); ++i) waits.push_back(loadTimes[i] - loadTimes[i - 1]);
-  EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 64, 64}));
-  EXPECT_EQ(Adapter().interstitialRetryAttempt, 8) << "eight loads, all failed";
-
-  second->SetBehaviour(SecondFormat::Interstitial, {0, 1, 0, 0.01, 0});
-  Advance(64, 0.5);
-  EXPECT_EQ(Adapter().interstitialRetryAttempt, 0);
-  EXPECT_TRUE(second->IsInterstitialReady(Unit(AdsNetwork::Applovin, AdsType::Interstitial)));
-  // Showing it reloads; that load fails and waits 2 s again.
-  second->SetBehaviour(SecondFormat::Interstitial, {0, 0, 204, 0, 0});
-  ShowInter();
-  PressClose();
-  record();
-  const size_t before = loadTimes.size();
-  Advance(2, 0.5);
-  record();
-  ASSERT_EQ(loadTimes.size(), before + 1);
-  EXPECT_EQ(loadTimes.back() - loadTimes[before - 1], 2);
 }
 
 TEST_F(SecondNetwork, TheRewardRunsOnceWhenWatchedToTheEndAndNeverOnAnEarlyClose) {
@@ -121,16 +87,45 @@ TEST_F(SecondNetwork, ResumingAfterAnAdShowsNoAppOpenAdAndTheNextResumeDoes) {
   EXPECT_NE(Placeholder(), nullptr) << "a return from outside asks for an app-open ad";
 }
 
-TEST_F(SecondNetwork, EventsForAnotherAdUnitAreIgnored) {
+TEST_F(SecondNetwork, AnotherAdUnitsFailureLeavesTheBackOffAlone) {
   InitNetworks();
   const size_t loads = second->LoadRequests(SecondFormat::Rewarded).size();
-  int rewards = 0;
-  Adapter().callbackRewardvideoDone = [&] { ++rewards; };
-  second->LoadRewardedAd("ffffffffffffffff");
+  second->LoadRewardedAd("ffffffffffffffff");  // a unit the network does not know: it fails
   Settle();
   EXPECT_EQ(Adapter().rewardedRetryAttempt, 0) << "the failure of another unit does not count";
   EXPECT_EQ(second->LoadRequests(SecondFormat::Rewarded).size(), loads + 1);
+}
+
+namespace {
+// The network serves rewarded videos of another unit than the game's.
+class SecondNetworkOtherUnit : public SecondNetwork {
+ protected:
+  static constexpr const char* kOther = "eeeeeeeeeeeeeeee";
+  void SetUp() override {
+    SecondNetwork::SetUp();
+    platform::ServiceSettings settings = platform::ServiceSettings::Current();
+    ASSERT_EQ(settings.Set("applovin.rewarded.unit.android", kOther), "");
+    auto sdk = std::make_unique<platform::services::SecondNetworkStandIn>(settings);
+    second = sdk.get();
+    platform::ads::SecondAdNetwork::SetDefault(std::move(sdk));
+  }
+};
+}  // namespace
+
+// The network reports every unit's events to one listener per format.
+TEST_F(SecondNetworkOtherUnit, ARewardForAnotherAdUnitGrantsNothing) {
+  InitNetworks();
+  int rewards = 0;
+  Adapter().callbackRewardvideoDone = [&] { ++rewards; };
+  second->LoadRewardedAd(kOther);
+  Settle();
+  second->ShowRewardedAd(kOther);
+  Settle();
+  ASSERT_NE(Placeholder(), nullptr);
+  Advance(2.5);  // watched to its end: the network grants the reward, to the other unit
+  ASSERT_EQ(Placeholder(), nullptr);
   EXPECT_EQ(rewards, 0);
+  EXPECT_EQ(tw->CountLines("Rewarded ad received reward"), 0);
 }
 
 TEST_F(SecondNetwork, TheBannerCountsAsLoadedFromInitEvenWithAdsOffRemotely) {
