@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "platform/engine.h"
+#include "platform/frame.h"
 #include "CoreFixture.h"
 
 using VantorFramework::GameMgr;
@@ -149,14 +151,30 @@ TEST_F(DeferredActionsTest, StoppingRoutines) {
   EXPECT_EQ(first, 0);
 }
 
-TEST_F(DeferredActionsTest, EndOfFrameRunsWithinTheNextFrame) {
-  int runs = 0;
-  mgr->WaitEndOfFrame([&] { ++runs; });
-  EXPECT_EQ(runs, 0);
+namespace {
+// Notes where drawing and the end of each frame fall.
+struct FrameMarks : platform::EngineSystem {
+  std::vector<std::string>& journal;
+  explicit FrameMarks(std::vector<std::string>& j) : journal(j) {}
+  void OnRender() override { journal.push_back("f" + std::to_string(platform::Time::frameCount()) + " drawn"); }
+  void OnFrameEnd() override { journal.push_back("f" + std::to_string(platform::Time::frameCount()) + " ends"); }
+};
+}  // namespace
+
+// An end-of-frame callback sees the next frame as drawn, and runs before that frame is over.
+TEST_F(DeferredActionsTest, EndOfFrameRunsInTheNextFrameAfterItIsDrawn) {
+  std::vector<std::string> journal;
+  FrameMarks marks(journal);
+  tw->engine().AddSystem(marks);
+  const uint64_t next = platform::Time::frameCount() + 1;
+  auto mark = [&](const char* what) { return "f" + std::to_string(next) + " " + what; };
+  mgr->WaitEndOfFrame([&] { journal.push_back("f" + std::to_string(platform::Time::frameCount()) + " callback"); });
+  EXPECT_TRUE(journal.empty());
   Step();
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{mark("drawn"), mark("callback"), mark("ends")}));
   EXPECT_NO_THROW(mgr->WaitEndOfFrame(nullptr));
   Step();
+  tw->engine().RemoveSystem(marks);
 }
 
 TEST_F(DeferredActionsTest, AFailingGameClockCallbackEndsOnlyItsRoutine) {

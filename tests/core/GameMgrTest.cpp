@@ -232,10 +232,31 @@ TEST_F(GameMgrTest, LoadObjectAsyncHandsTheFinishedRequestToTheCallback) {
 }
 
 TEST(GameConfig, OpenRateGameOpensTheStorePageOfThisApplication) {
-  std::string opened;
-  platform::Application::SetOpenURLHandler([&](const std::string& url) { opened = url; });
-  VantorFramework::GameConfig::OpenRateGame();
-  platform::Application::SetOpenURLHandler(nullptr);
-  EXPECT_EQ(opened, VantorFramework::GameConfig::storeAppDetailsUrl + platform::Application::identifier());
-  EXPECT_EQ(opened.rfind("https://", 0), 0u);
+  struct Case {
+    const char* appId;  // LOOPCREW_APP_ID, or unset
+    const char* url;
+  };
+  const Case cases[] = {
+      {nullptr, "https://play.google.com/store/apps/details?id=com.loopcrew.app"},
+      {"org.example.toy", "https://play.google.com/store/apps/details?id=org.example.toy"},
+  };
+  const char* before = std::getenv("LOOPCREW_APP_ID");
+  const std::string saved = before ? before : "";
+  for (const auto& c : cases) {
+    if (c.appId) {
+      ::setenv("LOOPCREW_APP_ID", c.appId, 1);
+    } else {
+      ::unsetenv("LOOPCREW_APP_ID");
+    }
+    std::string opened;
+    platform::Application::SetOpenURLHandler([&](const std::string& url) { opened = url; });
+    VantorFramework::GameConfig::OpenRateGame();
+    platform::Application::SetOpenURLHandler(nullptr);
+    EXPECT_EQ(opened, c.url);
+  }
+  if (before) {
+    ::setenv("LOOPCREW_APP_ID", saved.c_str(), 1);
+  } else {
+    ::unsetenv("LOOPCREW_APP_ID");
+  }
 }

@@ -156,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ConvertCase{"b", "1", "error"}, ConvertCase{"b", "yes", "error"},  //
                     ConvertCase{"m", "Mode1", "Mode1"}, ConvertCase{"m", "0", "Mode1"},
                     ConvertCase{"m", " Mode3 ", "Mode3"}, ConvertCase{"m", "4", "Mode5"},
-                    ConvertCase{"m", "mode1", "error"}, ConvertCase{"m", "5", "error"},
+                    // A number naming no member (5 past Mode5) is refused rather than stored:
+                    // it would select a mode that has no loop time, beats or stage.
+                    ConvertCase{"m", "5", "error"},  //
+                    ConvertCase{"m", "mode1", "error"},
                     ConvertCase{"m", "Mode1x", "error"},  //
                     ConvertCase{"ai", "1,2,3", "[1 2 3]"}, ConvertCase{"ai", "7", "[7]"},
                     ConvertCase{"ai", "1,,2", "error"}, ConvertCase{"as", "a,,b", "['a' '' 'b']"},

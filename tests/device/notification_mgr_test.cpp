@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/services/notifications_desktop.h"
+#include "support/test_dir.h"
 
 using VantorFramework::NotificationMgr;
 using SysClock = std::chrono::system_clock;
@@ -48,8 +49,7 @@ class NotificationMgrTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     platform::Log::SetQuiet(true);
-    char pattern[] = "/tmp/lc-notify-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = lc_test::FreshTestDir("lc-notify");
     fs::create_directories(root_ / "assets");
     platform::Resources::SetRoot(root_ / "assets");
     WriteTable(Table("Morning"));

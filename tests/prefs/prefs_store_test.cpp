@@ -13,6 +13,7 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/prefs_store.h"
+#include "support/test_dir.h"
 
 namespace fs = std::filesystem;
 using platform::PrefsStore;
@@ -22,9 +23,7 @@ namespace {
 class PrefsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lc-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = lc_test::FreshTestDir("lc-prefs");
     file_ = dir_ / "prefs.sqlite";
     platform::Log::SetListener([this](bool isError, std::string_view line) {
       if (isError) errors_.emplace_back(line);

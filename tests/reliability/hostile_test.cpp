@@ -20,6 +20,7 @@
 #include "platform/skeleton.h"
 #include "platform/resources.h"
 #include "support/test_world.h"
+#include "support/test_dir.h"
 
 namespace fs = std::filesystem;
 using platform::LoadError;
@@ -287,9 +288,7 @@ TEST(HostileInput, ImagesWhoseHeadersClaimHugeSizesAreRefusedBeforeDecoding) {
 }
 
 TEST(HostileInput, AnAtlasWhoseImageLeavesItsFolderIsRefusedEvenWhenTheFileExists) {
-  std::string tmpl = (fs::temp_directory_path() / "lc-atlas-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path dir = tmpl;
+  const fs::path dir = lc_test::FreshTestDir("lc-atlas");
   fs::create_directories(dir / "sheets");
   platform::Texture2D(4, 4, platform::Color::White()).WritePNG(dir / "outside.png");
   platform::Texture2D(4, 4, platform::Color::White()).WritePNG(dir / "sheets" / "inside.png");
@@ -315,9 +314,7 @@ TEST(HostileInput, AnAtlasWhoseImageLeavesItsFolderIsRefusedEvenWhenTheFileExist
 class DamagedStoreTest : public ::testing::Test {
  public:  // the damage table's functions reach in
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lc-hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = lc_test::FreshTestDir("lc-hostile");
     file_ = dir_ / "prefs.sqlite";
     platform::Log::SetQuiet(true);
     platform::Log::SetListener([this](bool isError, std::string_view line) {

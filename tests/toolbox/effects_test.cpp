@@ -13,6 +13,7 @@
 #include "resources/SimplePool.h"
 #include "resources/UltilEffect.h"
 #include "util/UltilsFuntion.h"
+#include "support/test_dir.h"
 
 using namespace VantorFramework;
 namespace fs = std::filesystem;
@@ -87,8 +88,7 @@ class BurstTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Log::SetQuiet(true);
-    char pattern[] = "/tmp/lc-burst-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = lc_test::FreshTestDir("lc-burst");
     platform::Resources::SetRoot(root_);
     platform::Resources::ClearCache();
     platform::RegisterRenderComponents();

@@ -8,6 +8,7 @@
 #include "data/FileUltil.h"
 #include "data/XMLSerializerUltil.h"
 #include "platform/files.h"
+#include "support/test_dir.h"
 
 using namespace VantorFramework;
 namespace fs = std::filesystem;
@@ -111,8 +112,7 @@ TEST(XmlSerializer, DamagedOrMismatchingXmlIsAClearError) {
 class FileUltilTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lc-files-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = lc_test::FreshTestDir("lc-files");
   }
   void TearDown() override { fs::remove_all(root_); }
   std::string Path(const std::string& rel) const { return (root_ / rel).string(); }

@@ -10,6 +10,7 @@
 #include "platform/render2d.h"
 #include "util/RenderModelTo2D.h"
 #include "util/UltilsFuntion.h"
+#include "support/test_dir.h"
 
 using namespace VantorFramework;
 using platform::Color;
@@ -145,8 +146,7 @@ class CaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Log::SetQuiet(true);
-    char pattern[] = "/tmp/lc-capture-XXXXXX";
-    data_ = mkdtemp(pattern);
+    data_ = lc_test::FreshTestDir("lc-capture");
     platform::Application::SetPersistentDataPath(data_);
     auto& go = engine_.world().CreateObject("Capture");
     capture_ = &go.AddComponent<RenderModelTo2D>();

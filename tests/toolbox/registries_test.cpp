@@ -12,6 +12,7 @@
 #include "resources/MaterialMgr.h"
 #include "resources/PrefabsMgr.h"
 #include "resources/SpriteMgr.h"
+#include "support/test_dir.h"
 
 using namespace VantorFramework;
 namespace fs = std::filesystem;
@@ -24,8 +25,7 @@ class RegistriesTest : public ::testing::Test {
     platform::Log::SetQuiet(true);
     // The shipped templates carry engine components (colliders, sprite renderers).
     platform::RegisterEngineComponents();
-    char pattern[] = "/tmp/lc-registry-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = lc_test::FreshTestDir("lc-registry");
     platform::Resources::SetRoot(root_);
     platform::Resources::ClearCache();
   }

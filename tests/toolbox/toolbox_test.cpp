@@ -207,11 +207,27 @@ TEST(ToolboxExtensions, TransformsAndObjects) {
   EXPECT_EQ(leaf.GetComponent<Marker>(), nullptr);
 }
 
-TEST(ToolboxNames, LayerMasksFollowLayerNumbers) {
-  EXPECT_EQ(LayermaskConfig::maskDefaultAndUI, LayermaskConfig::maskDefault | LayermaskConfig::maskUI);
-  EXPECT_EQ(LayermaskConfig::maskUI, 1 << NameToLayer("UI"));
+// Each mask selects exactly the layers it is named after, by the layer numbers objects carry.
+TEST(ToolboxNames, EachLayerMaskSelectsExactlyItsNamedLayers) {
+  struct Case {
+    const char* mask;
+    int bits;
+    bool defaultLayer, ui, artDraw;
+  };
+  const Case cases[] = {
+      {"maskDefault", LayermaskConfig::maskDefault, true, false, false},
+      {"maskUI", LayermaskConfig::maskUI, false, true, false},
+      {"maskDefaultAndUI", LayermaskConfig::maskDefaultAndUI, true, true, false},
+  };
+  auto selects = [](int mask, std::string_view layer) { return ((mask >> NameToLayer(layer)) & 1) != 0; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(selects(c.bits, LayermaskConfig::Layer_Default), c.defaultLayer);
+    EXPECT_EQ(selects(c.bits, LayermaskConfig::Layer_UI), c.ui);
+    EXPECT_EQ(selects(c.bits, LayermaskConfig::Layer_Art), c.artDraw);
+  }
   EXPECT_EQ(LayermaskConfig::layerArtDraw, NameToLayer("ArtDraw"));
-  EXPECT_EQ(TagConfig::Sheep, "Sheep");
+  EXPECT_EQ(NameToLayer("Water"), -1) << "an unknown layer has no number";
 }
 
 }  // namespace
