@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
 #include "platform/log.h"

@@ -30,7 +30,7 @@
 #include <SDL_mixer.h>
 #endif
 
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
 #include "platform/log.h"

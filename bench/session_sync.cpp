@@ -28,7 +28,7 @@
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
 #include "platform/app.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
 #include "platform/log.h"

@@ -31,7 +31,7 @@
 #include "data/GameDataMgr.h"
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/frame.h"
 #include "platform/log.h"
 #include "platform/resources.h"

@@ -25,7 +25,7 @@
 #include "platform/analytics_sdk.h"
 #include "platform/app.h"
 #include "platform/attribution_sdk.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/consent_sdk.h"
 #include "platform/engine.h"
 #include "platform/engine/files/asset_root.h"

@@ -13,7 +13,7 @@
 #include "app/session.h"
 #include "core/GameMgr.h"
 #include "platform/app.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
 #include "platform/log.h"

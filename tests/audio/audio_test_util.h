@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 
 namespace audio_test {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "audio_test_util.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 
 using namespace platform;
 using audio_test::WriteWav16;

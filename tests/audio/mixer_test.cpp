@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio_test_util.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 
 using namespace platform;
 using audio_test::FirstNonZero;

@@ -10,7 +10,7 @@
 
 #include "audio_test_util.h"
 #include "support/disk_full.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine.h"
 #include "platform/frame.h"
 #include "platform/tween.h"

@@ -21,7 +21,7 @@
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
 #include "platform/app.h"
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "platform/prefs_store.h"

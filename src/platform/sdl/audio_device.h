@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 
 namespace platform::sdl {
 

@@ -1,7 +1,7 @@
 // The sound-source component: main-thread state mirrors the voice, commands go to the mixer.
 #include <algorithm>
 
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/log.h"
 #include "platform/tween.h"
 

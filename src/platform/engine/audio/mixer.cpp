@@ -5,7 +5,7 @@
 #include <deque>
 #include <limits>
 
-#include "platform/audio.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine/audio/spsc.h"
 
 namespace platform {
