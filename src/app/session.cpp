@@ -21,26 +21,17 @@
 #include "data/GameDataMgr.h"
 #include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
-#include "platform/ads_sdk.h"
-#include "platform/analytics_sdk.h"
 #include "platform/app.h"
-#include "platform/attribution_sdk.h"
 #include "platform/engine/audio/audio_engine.h"
-#include "platform/consent_sdk.h"
 #include "platform/engine.h"
-#include "platform/engine/files/asset_root.h"
 #include "platform/files.h"
 #include "platform/frame.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/headless/screenshot.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "platform/notifications.h"
-#include "platform/prefs_store.h"
-#include "platform/remote_config_sdk.h"
 #include "platform/render2d.h"
 #include "platform/resources.h"
-#include "platform/services/first_network_standin.h"
-#include "platform/services/second_network_standin.h"
 #include "platform/ui.h"
 
 void RegisterGameComponents();
@@ -211,12 +202,8 @@ class Driver {
         else
           Missing(where, "the palette button of " + a.beat);
         break;
-      case ActionKind::Background:
-        if (GameMgr::instance) GameMgr::instance->OnAppPause(true);
-        break;
-      case ActionKind::Foreground:
-        if (GameMgr::instance) GameMgr::instance->OnAppPause(false);
-        break;
+      case ActionKind::Background: platform::Application::RaisePause(true); break;
+      case ActionKind::Foreground: platform::Application::RaisePause(false); break;
     }
   }
 
@@ -238,12 +225,8 @@ class Driver {
       }
       return;
     }
-    if (up) return;
-    // The countdown ran out; the reward crosses the network's worker thread. Waiting for it
-    // here lands it in the very next frame, however fast the frames are stepped.
-    if (auto* s = dynamic_cast<platform::services::SecondNetworkStandIn*>(&platform::ads::SecondAdNetwork::Default())) s->WaitIdle();
-    if (auto* f = dynamic_cast<platform::services::FirstNetworkStandIn*>(&platform::ads::FirstAdNetwork::Default())) f->WaitIdle();
-    unlock_.reset();
+    // The countdown ran out; the reward follows on the services' clock.
+    if (!up) unlock_.reset();
   }
 
  private:
@@ -281,7 +264,7 @@ class Driver {
     double giveUpAt;
     bool shown = false;
   };
-  // Wall-clock seconds from the tap for the placeholder to come up.
+  // Seconds from the tap for the placeholder to come up.
   static constexpr double kPlaceholderWait = 1.0;
 
   platform::headless::PointerScript& pointers_;
@@ -291,71 +274,60 @@ class Driver {
 
 }  // namespace
 
-void Prepare(const SessionOptions& o, bool headless) {
-  platform::UseAssetRoot(o.assetRoot);
-  fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : headless ? FreshDataDir() : fs::path();
-  if (!data.empty()) platform::Application::SetPersistentDataPath(data);
+void Prepare(bool headless) {
   platform::Application::SetHeadless(headless);
+  platform::Application::SetPauseHandler([](bool paused) {
+    if (GameMgr::instance) GameMgr::instance->OnAppPause(paused);
+  });
   platform::RegisterEngineComponents();
   platform::RegisterRenderComponents();
   RegisterGameComponents();
 }
 
-void EndSession() {
-  if (platform::World* world = platform::World::CurrentOrNull()) {
-    // Teardown hooks may create objects: a few rounds, as the Engine itself does.
-    for (int round = 0; round < 8 && world->ObjectCount() > 0; ++round) {
-      for (auto* root : world->Roots()) world->Destroy(*root);
-      world->FlushDestroys();
-    }
-  }
-  platform::ads::FirstAdNetwork::SetDefault(nullptr);
-  platform::ads::SecondAdNetwork::SetDefault(nullptr);
-  platform::consent::ConsentSdk::SetDefault(nullptr);
-  platform::remoteconfig::RemoteConfigSdk::SetDefault(nullptr);
-  platform::attribution::AttributionSdk::SetDefault(nullptr);
-  platform::analytics::AnalyticsSdk::SetDefault(nullptr);
-  platform::analytics::EngineAnalytics::SetDefault(nullptr);
-  platform::LocalNotifications::SetDefault(nullptr);
-  platform::PrefsStore::SetDefault(nullptr);
+SessionEnd::~SessionEnd() {
+  platform::AudioEngine::Instance().StopVoiceLog();
+  platform::AudioEngine::Instance().StopRecording();
+  engine.Shutdown();
+  platform::DetachPresentation(engine);
+  platform::Application::SetPauseHandler(nullptr);
 }
 
 int RunHeadless(const SessionOptions& options) {
-  Prepare(options, true);
-  std::vector<ScriptAction> actions;
+  Prepare(true);
   FrameProfile profile;
   try {
     profile = FrameProfile::Parse(options.frameTimes);
-    if (!options.script.empty()) {
-      actions = LoadScript(options.script);
-      CheckTargets(actions, options.script);
-    }
     if (!(options.seconds >= 0 && options.seconds <= kLongestSession))
       throw ScriptError("--seconds must be a number of seconds from 0 to " + std::to_string(int(kLongestSession)) + " (a week)");
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
     return kExitUsage;
   }
+  std::function<double()> nextFrame = [&profile] { return profile.Next(); };
+  platform::headless::HeadlessBackend::Options backendOptions;
+  backendOptions.dataDir = !options.dataDir.empty() ? fs::path(options.dataDir) : FreshDataDir();
+  backendOptions.assetRoot = options.assetRoot;
+  backendOptions.frames = [&nextFrame] { return nextFrame(); };
+  platform::Engine engine(std::make_unique<platform::headless::HeadlessBackend>(std::move(backendOptions)));
+
+  std::vector<ScriptAction> actions;
+  try {
+    if (!options.script.empty()) {
+      actions = LoadScript(options.script);
+      CheckTargets(actions, options.script);
+    }
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "loopcrew: %s\n", e.what());
+    return kExitUsage;
+  }
   double endTime = (actions.empty() ? 0.0 : actions.back().time) + options.seconds;
 
-  platform::Engine engine;
   platform::AttachPresentation(engine);
   platform::RenderSystem::SetEnabled(!options.screenshot.empty());
   platform::AudioEngine::Instance().Reset(0);
-  platform::AudioSystem audio(platform::AudioDriveMode::Offline);
-  engine.AddSystem(audio);
+  engine.backend().OpenAudio(platform::AudioEngine::Instance());
   // Declared after the Engine so it runs first, on every way out.
-  struct Detach {
-    platform::Engine& engine;
-    platform::AudioSystem& audio;
-    ~Detach() {
-      platform::AudioEngine::Instance().StopVoiceLog();
-      platform::AudioEngine::Instance().StopRecording();
-      engine.RemoveSystem(audio);
-      EndSession();
-      platform::DetachPresentation(engine);
-    }
-  } detach{engine, audio};
+  SessionEnd end{engine};
   (void)platform::AudioEngine::Instance().TakeWriteFailure();
   (void)platform::Resources::TakeFailure();
   if (!options.voiceLog.empty() && !platform::AudioEngine::Instance().StartVoiceLog(options.voiceLog)) return kExitOutput;
@@ -373,8 +345,9 @@ int RunHeadless(const SessionOptions& options) {
     while (!driver.Holding() && next < actions.size() && actions[next].time + shift <= wall + 1e-9)
       driver.Perform(actions[next++], wall);
     pointers.Pump(wall);
-    const double dt = driver.Holding() ? profile.Next() : std::min(profile.Next(), std::max(endTime - wall, 1e-6));
-    engine.Step(dt);
+    double dt = 0;
+    nextFrame = [&] { return dt = driver.Holding() ? profile.Next() : std::min(profile.Next(), std::max(endTime - wall, 1e-6)); };
+    engine.RunFrame();
     wall += dt;
     ++frames;
     if (driver.Holding()) {

@@ -3,6 +3,10 @@
 #include <functional>
 #include <string>
 
+namespace platform {
+class Engine;
+}
+
 namespace loopcrew_app {
 
 struct SessionOptions {
@@ -18,13 +22,14 @@ struct SessionOptions {
   std::function<void()> onFrame;
 };
 
-/// Sets the asset root, the data folder and the component types (headless: a fresh data
-/// folder unless one is given).
-void Prepare(const SessionOptions& options, bool headless);
-/// Ends a session before its Engine goes: empties the scene (the game's managers let go of
-/// their banners and tasks), then ends the service stand-ins, whose worker threads post to the
-/// main thread and hold scene objects, and the settings store. Safe to call more than once.
-void EndSession();
+/// Registers the component types and the game's answer to pause and resume.
+void Prepare(bool headless);
+/// Declared after a session's Engine, so it runs first on every way out: closes the voice log
+/// and the recording, then shuts the engine down while it still exists.
+struct SessionEnd {
+  platform::Engine& engine;
+  ~SessionEnd();
+};
 /// The game in a window; with no display it says so in one line and returns kExitNoDisplay.
 int RunWindow(const SessionOptions& options);
 /// A headless session driven by a script and a frame-time profile.

@@ -1,5 +1,5 @@
-// The game in a desktop window: the loading scene first, the SDL window and audio device, the
-// window icon, minimise and restore as the pause hook, and letter keys as shortcuts.
+// The game in a desktop window: the SDL backend, the loading scene first, the window icon,
+// F12 screenshots and letter keys as shortcuts.
 #include <SDL2/SDL.h>
 
 #include <atomic>
@@ -19,8 +19,7 @@
 #include "platform/log.h"
 #include "platform/render2d.h"
 #include "platform/resources.h"
-#include "platform/sdl/audio_device.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/sdl_backend.h"
 #include "ui/screens/KeyShortcuts.h"
 
 namespace loopcrew_app {
@@ -31,25 +30,9 @@ namespace fs = std::filesystem;
 // Screenshots on F12 go here ($LOOPCREW_SHOT_DIR), numbered from 1; the end-to-end test reads them.
 std::atomic<int> shotRequests{0};
 
-void OnAppPause(bool pause) {
-  platform::PostToMainThread([pause] {
-    if (auto* gm = VantorFramework::GameMgr::instance) gm->OnAppPause(pause);
-    platform::Log::Info(pause ? "window: minimised (application paused)" : "window: restored (application resumed)");
-  });
-}
-
-// Runs on the thread that pumps SDL events, before the window's own handling.
-int WatchEvents(void*, SDL_Event* e) {
-  static bool minimised = false;
-  if (e->type == SDL_WINDOWEVENT) {
-    if (e->window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
-      minimised = true;
-      OnAppPause(true);
-    } else if ((e->window.event == SDL_WINDOWEVENT_RESTORED || e->window.event == SDL_WINDOWEVENT_SHOWN) && minimised) {
-      minimised = false;
-      OnAppPause(false);
-    }
-  } else if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+// Letter keys as shortcuts and F12 for a screenshot; runs while the window's events are pumped.
+int WatchKeys(void*, SDL_Event* e) {
+  if (e->type == SDL_KEYDOWN && !e->key.repeat) {
     const SDL_Keycode k = e->key.keysym.sym;
     if (k == SDLK_F12) {
       ++shotRequests;
@@ -116,43 +99,45 @@ int RunWindow(const SessionOptions& options) {
                  reason.c_str());
     return kExitNoDisplay;
   }
-  Prepare(options, false);
+  Prepare(false);
 
-  platform::Engine engine;
+  platform::sdl::SdlBackend::Options backendOptions;
+  backendOptions.dataDir = options.dataDir;
+  backendOptions.assetRoot = options.assetRoot;
+  backendOptions.window.title = "LoopCrew";
+  backendOptions.window.screenshot = options.screenshot;
+  // $LOOPCREW_POINTER_LOG=1: one log line per delivered pointer event, naming the object it
+  // landed on; the end-to-end window check reads them.
+  if (const char* log = std::getenv("LOOPCREW_POINTER_LOG")) backendOptions.window.logPointerEvents = std::string(log) == "1";
+  auto owned = std::make_unique<platform::sdl::SdlBackend>(std::move(backendOptions));
+  platform::sdl::SdlBackend& backend = *owned;
+  platform::Engine engine(std::move(owned));
   platform::AttachPresentation(engine);
-  platform::sdl::AudioDevice audio;
-  if (!audio.Open()) platform::Log::Error("window: no audio output could be opened; the game runs silent");
-  engine.AddSystem(audio);
+  if (!backend.OpenAudio(platform::AudioEngine::Instance()))
+    platform::Log::Error("window: no audio output could be opened; the game runs silent");
   const char* shots = std::getenv("LOOPCREW_SHOT_DIR");
   DesktopExtras extras(shots ? fs::path(shots) : fs::path());
   engine.AddSystem(extras);
-  // Declared after the Engine so it runs first, on every way out: the device stops calling the
-  // mixer, then the scene and the services end while the Engine still exists.
-  struct Detach {
+  SDL_AddEventWatch(WatchKeys, nullptr);
+  // Declared after the Engine so it runs first, on every way out.
+  struct End {
     platform::Engine& engine;
-    platform::sdl::AudioDevice& audio;
     DesktopExtras& extras;
-    ~Detach() {
-      SDL_DelEventWatch(WatchEvents, nullptr);
-      platform::AudioEngine::Instance().StopVoiceLog();
+    ~End() {
+      SDL_DelEventWatch(WatchKeys, nullptr);
       engine.RemoveSystem(extras);
-      engine.RemoveSystem(audio);
-      audio.Close();
-      EndSession();
-      platform::DetachPresentation(engine);
     }
-  } detach{engine, audio, extras};
+  } end{engine, extras};
+  SessionEnd sessionEnd{engine};
   if (const char* voiceLog = std::getenv("LOOPCREW_VOICE_LOG")) platform::AudioEngine::Instance().StartVoiceLog(voiceLog);
 
   platform::SceneManager::LoadScene("Loading");
-  SDL_AddEventWatch(WatchEvents, nullptr);
-  platform::sdl::WindowOptions window;
-  window.title = "LoopCrew";
-  window.screenshot = options.screenshot;
-  // $LOOPCREW_POINTER_LOG=1: one log line per delivered pointer event, naming the object it
-  // landed on; the end-to-end window check reads them.
-  if (const char* log = std::getenv("LOOPCREW_POINTER_LOG")) window.logPointerEvents = std::string(log) == "1";
-  return platform::sdl::RunWindow(engine, window);
+  std::string error;
+  if (!backend.OpenWindow(error)) {
+    std::fprintf(stderr, "loopcrew: cannot open the game window: %s\n", error.c_str());
+    return kExitNoDisplay;
+  }
+  return platform::sdl::RunMainLoop(engine, backend);
 }
 
 }  // namespace loopcrew_app

@@ -41,6 +41,12 @@ class Application {
   /// $XDG_DATA_HOME/loopcrew, else ~/.local/share/loopcrew. Created on first use after a change.
   static const std::filesystem::path& persistentDataPath();
   static void SetPersistentDataPath(std::filesystem::path dir);
+  /// The game's answer to leaving the foreground (true) and coming back (false).
+  static void SetPauseHandler(std::function<void(bool paused)> handler);
+  /// The application leaves the foreground or comes back (the backend's lifecycle events, a
+  /// full-screen ad taking the screen and giving it back). The handler runs on the main thread:
+  /// at once when called there, else in the next frame.
+  static void RaisePause(bool paused);
   /// True on the headless backend (no window, stepped clock).
   static bool isHeadless();
   static void SetHeadless(bool on);

@@ -1,14 +1,17 @@
 #pragma once
 // The engine instance: one world, the clocks, routines, tweens and the backend's systems.
-// Backends drive it by calling Step once per frame.
+// It owns its backend (platform/engine/engine_backend.h), the one way it reaches the platform:
+// a main loop calls RunFrame (input, a frame of the backend's duration, present) until quit.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/engine/engine_backend.h"
 #include "platform/scene.h"
 
 namespace platform {
+
 
 /// A backend part that takes its turn in the frame (input, rendering, audio sync).
 class EngineSystem {
@@ -29,9 +32,10 @@ class EngineSystem {
 /// fresh clocks at zero and frame 0.
 class Engine {
  public:
-  Engine();
-  /// Tears down every object (OnDeactivate, OnDestroyed, children first), then drops the
-  /// routines, tweens, timers and posted work without running them.
+  /// Without a backend the engine runs on a bare one: frames of 1/60 s, the steady clock for
+  /// the services, no audio output, no window, the stand-ins for every SDK.
+  explicit Engine(std::unique_ptr<EngineBackend> backend = nullptr);
+  /// Shutdown, then drops the routines, tweens, timers and posted work without running them.
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -40,6 +44,14 @@ class Engine {
   static Engine* CurrentOrNull();
 
   World& world();
+  EngineBackend& backend();
+  /// One frame of the main loop: the backend's input, Step(backend's frame duration), the
+  /// backend's present.
+  void RunFrame();
+  /// Ends what the engine holds, in one place and order: every object (OnDeactivate,
+  /// OnDestroyed, children first), the audio output, the services (SDKs, the service settings,
+  /// the settings store; newest first). Safe to call more than once; the destructor calls it.
+  void Shutdown();
   /// Runs one frame of `dt` seconds of wall time (see frame.h for the order). Deterministic:
   /// the same durations give the same frames. Not re-entrant (a call from inside a frame is
   /// logged and ignored); a negative or non-finite dt counts as 0.

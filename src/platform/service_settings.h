@@ -48,8 +48,8 @@ class ServiceSettings {
   /// Every key in documentation order.
   static const std::vector<KeyInfo>& Keys();
 
-  /// The settings of the running application: the file in the player's data folder, read on
-  /// first use (and again after ResetCurrent).
+  /// The settings of the running engine: the file in the player's data folder, read on first
+  /// use (and again after ResetCurrent); they end with the engine.
   static const ServiceSettings& Current();
   /// Replaces the running settings (tests, the command line).
   static void SetCurrent(ServiceSettings settings);

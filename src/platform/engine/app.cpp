@@ -13,6 +13,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/engine.h"
+#include "platform/frame.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -22,6 +24,7 @@ struct AppState {
   std::mutex mutex;
   std::optional<NetworkReachability> reachabilityOverride;
   std::function<void(const std::string&)> openUrl;
+  std::function<void(bool)> pause;
   std::filesystem::path dataPath;  // empty until first asked for or set
   bool dataPathCreated = false;  // the creation was tried for dataPath
   std::atomic<int> targetFrameRate{-1};
@@ -117,6 +120,24 @@ void Application::OpenURL(const std::string& url) {
 void Application::SetOpenURLHandler(std::function<void(const std::string&)> handler) {
   std::lock_guard lock(S().mutex);
   S().openUrl = std::move(handler);
+}
+
+void Application::SetPauseHandler(std::function<void(bool)> handler) {
+  std::lock_guard lock(S().mutex);
+  S().pause = std::move(handler);
+}
+
+void Application::RaisePause(bool paused) {
+  if (!Engine::CurrentOrNull()) {
+    PostToMainThread([paused] { RaisePause(paused); });
+    return;
+  }
+  std::function<void(bool)> handler;
+  {
+    std::lock_guard lock(S().mutex);
+    handler = S().pause;
+  }
+  if (handler) handler(paused);
 }
 
 const std::filesystem::path& Application::persistentDataPath() {

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/app.h"
 #include "platform/engine/engine_impl.h"
+#include "platform/engine/service_clock.h"
+#include "platform/engine/service_slot.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace platform {
 
@@ -16,6 +20,33 @@ std::mutex gQueuesMutex;
 std::vector<std::shared_ptr<detail::PostQueue>>& LiveQueues() {
   static std::vector<std::shared_ptr<detail::PostQueue>> queues;
   return queues;
+}
+std::vector<Engine*>& LiveEngines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
+// Slots filled while no engine runs.
+std::vector<std::pair<const void*, std::shared_ptr<void>>>& ProcessSlots() {
+  static std::vector<std::pair<const void*, std::shared_ptr<void>>> slots;
+  return slots;
+}
+// Under gQueuesMutex: this thread's engine, else the newest alive.
+Engine* RunningEngine() {
+  if (gCurrentEngine) return gCurrentEngine;
+  return LiveEngines().empty() ? nullptr : LiveEngines().back();
+}
+std::shared_ptr<void>* FindSlot(std::vector<std::pair<const void*, std::shared_ptr<void>>>& slots, const void* key) {
+  for (auto& [k, v] : slots)
+    if (k == key) return &v;
+  return nullptr;
+}
+std::shared_ptr<void>& SlotOf(std::vector<std::pair<const void*, std::shared_ptr<void>>>& slots, const void* key) {
+  if (auto* s = FindSlot(slots, key)) return *s;
+  return slots.emplace_back(key, nullptr).second;
+}
+std::vector<std::pair<const void*, std::shared_ptr<void>>>& SlotsForSet() {
+  Engine* e = RunningEngine();
+  return e ? e->impl().slots : ProcessSlots();
 }
 
 template <class Fn>
@@ -29,35 +60,115 @@ void ForEachSystem(Engine::Impl& impl, const char* hook, Fn&& fn) {
 
 Engine::Impl::Impl() = default;
 
-Engine::Engine() : impl_(std::make_unique<Impl>()) {
+Engine::Engine(std::unique_ptr<EngineBackend> backend) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = backend ? std::move(backend) : detail::MakeBareBackend();
   impl_->previous = gCurrentEngine;
   gCurrentEngine = this;
-  std::lock_guard lock(gQueuesMutex);
-  LiveQueues().push_back(impl_->posted);
-}
-
-Engine::~Engine() {
-  Engine* const saved = gCurrentEngine;
-  gCurrentEngine = this;  // hooks run during teardown see this engine
   {
     std::lock_guard lock(gQueuesMutex);
-    auto& q = LiveQueues();
-    q.erase(std::remove(q.begin(), q.end(), impl_->posted), q.end());
+    LiveQueues().push_back(impl_->posted);
+    LiveEngines().push_back(this);
   }
+  impl_->backend->SetLifecycleListener([](LifecycleEvent e) { Application::RaisePause(e == LifecycleEvent::Pause); });
+  // Where the backend keeps the player's data and the resources; empty leaves them as set.
+  if (auto data = impl_->backend->DataDir(); !data.empty()) Application::SetPersistentDataPath(data);
+  if (auto root = impl_->backend->AssetRoot(); !root.empty()) Resources::SetRoot(root);
+}
+
+namespace {
+void EmptyWorld(World& w) {
   // Teardown hooks may create objects; a few rounds empty the world while the routines and
   // tweens they touch still exist.
-  World& w = impl_->world;
   for (int round = 0; round < 8 && w.ObjectCount() > 0; ++round) {
     for (auto* root : w.Roots()) w.Destroy(*root);
     w.FlushDestroys();
   }
+}
+}  // namespace
+
+void Engine::Shutdown() {
+  Engine* const saved = gCurrentEngine;
+  gCurrentEngine = this;  // hooks run during teardown see this engine
+  EmptyWorld(impl_->world);
+  // The device stops calling the mixer before anything it plays goes.
+  detail::Guarded([] { return std::string("closing the audio output"); }, [&] { impl_->backend->CloseAudio(); });
+  // Services newest first; their workers post to the main thread and hold scene objects, so
+  // they go while this engine still exists. A service's end may fill another slot: rounds.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<std::shared_ptr<void>> ending;
+    {
+      std::lock_guard lock(gQueuesMutex);
+      auto& slots = impl_->slots;
+      for (auto it = slots.rbegin(); it != slots.rend(); ++it)
+        if (it->second) ending.push_back(std::move(it->second));
+      slots.clear();
+    }
+    if (ending.empty()) break;
+    for (auto& s : ending) s.reset();
+  }
+  EmptyWorld(impl_->world);
+  gCurrentEngine = saved;
+}
+
+Engine::~Engine() {
+  Shutdown();
+  Engine* const saved = gCurrentEngine;
+  gCurrentEngine = this;
+  {
+    std::lock_guard lock(gQueuesMutex);
+    auto& q = LiveQueues();
+    q.erase(std::remove(q.begin(), q.end(), impl_->posted), q.end());
+    auto& e = LiveEngines();
+    e.erase(std::remove(e.begin(), e.end(), this), e.end());
+  }
+  impl_->posted->Take();
   impl_->routines.Clear();
   impl_->tweens.Clear();
   impl_->timers.Clear();
   impl_->posted->Take();
+  impl_->backend.reset();
   gCurrentEngine = saved == this ? impl_->previous : saved;
   impl_.reset();
 }
+
+namespace detail {
+std::shared_ptr<void> SlotGet(const void* key) {
+  std::lock_guard lock(gQueuesMutex);
+  if (Engine* e = RunningEngine())
+    if (auto* s = FindSlot(e->impl().slots, key); s && *s) return *s;
+  auto* s = FindSlot(ProcessSlots(), key);
+  return s ? *s : nullptr;
+}
+
+std::shared_ptr<void> SlotSet(const void* key, std::shared_ptr<void> value) {
+  std::lock_guard lock(gQueuesMutex);
+  auto& slots = SlotsForSet();
+  if (!value) {
+    auto* s = FindSlot(slots, key);
+    return s ? std::exchange(*s, nullptr) : nullptr;
+  }
+  // A slot filled again counts as new (torn down before older ones).
+  std::shared_ptr<void> old;
+  for (auto it = slots.begin(); it != slots.end(); ++it)
+    if (it->first == key) {
+      old = std::move(it->second);
+      slots.erase(it);
+      break;
+    }
+  slots.emplace_back(key, std::move(value));
+  return old;
+}
+
+std::shared_ptr<void> SlotSetIfEmpty(const void* key, std::shared_ptr<void> value) {
+  std::lock_guard lock(gQueuesMutex);
+  if (Engine* e = RunningEngine())
+    if (auto* s = FindSlot(e->impl().slots, key); s && *s) return *s;
+  if (auto* s = FindSlot(ProcessSlots(), key); s && *s) return *s;
+  auto& slot = SlotOf(SlotsForSet(), key);
+  slot = std::move(value);
+  return slot;
+}
+}  // namespace detail
 
 Engine& Engine::Current() {
   if (!gCurrentEngine) throw std::logic_error("no current Engine on this thread");
@@ -67,6 +178,15 @@ Engine& Engine::Current() {
 Engine* Engine::CurrentOrNull() { return gCurrentEngine; }
 
 World& Engine::world() { return impl_->world; }
+
+EngineBackend& Engine::backend() { return *impl_->backend; }
+
+void Engine::RunFrame() {
+  EngineBackend& b = *impl_->backend;
+  detail::Guarded([] { return std::string("the backend's input"); }, [&] { b.PumpInput(); });
+  Step(b.NextFrameSeconds());
+  detail::Guarded([] { return std::string("the backend's present"); }, [&] { b.Present(); });
+}
 
 void Engine::Step(double dt) {
   Impl& m = *impl_;
@@ -88,6 +208,9 @@ void Engine::Step(double dt) {
   const double scaled = dt * static_cast<double>(c.timeScale);
   c.dt = static_cast<float>(scaled);
   c.game += scaled;
+  // The stand-ins' tasks due by now (a stepped service clock runs them here), so what they
+  // post lands in this frame's step 2.
+  detail::Guarded([] { return std::string("the services' clock"); }, [&] { m.backend->serviceClock().AdvanceTo(c.wall); });
   // 2. posted work
   for (auto& work : m.posted->Take()) detail::Guarded([] { return std::string("posted main-thread work"); }, work);
   // 3. input

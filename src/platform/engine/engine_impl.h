@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/engine/engine_backend.h"
 #include "platform/frame.h"
 #include "platform/tween.h"
 
@@ -188,8 +189,16 @@ struct Engine::Impl {
   detail::RealtimeTimers timers{clocks};
   std::shared_ptr<detail::PostQueue> posted = std::make_shared<detail::PostQueue>();
   std::vector<EngineSystem*> systems;
+  std::unique_ptr<EngineBackend> backend;
+  /// The services' slots (service_slot.h), in the order they were filled.
+  std::vector<std::pair<const void*, std::shared_ptr<void>>> slots;
   Engine* previous = nullptr;
   bool stepping = false;
 };
+
+namespace detail {
+/// The bare backend of an engine made without one.
+std::unique_ptr<EngineBackend> MakeBareBackend();
+}  // namespace detail
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/engine/service_slot.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -350,20 +351,10 @@ bool PrefsStore::CheckIntegrity() const {
 
 const std::filesystem::path& PrefsStore::file() const { return impl_->file; }
 
-namespace {
-std::mutex defaultMutex;
-std::unique_ptr<PrefsStore> defaultStore;
-}  // namespace
-
 PrefsStore& PrefsStore::Default() {
-  std::lock_guard lock(defaultMutex);
-  if (!defaultStore) defaultStore = std::make_unique<PrefsStore>(Application::persistentDataPath() / "prefs.sqlite");
-  return *defaultStore;
+  return ServiceSlot<PrefsStore>::GetOrMake([] { return std::make_unique<PrefsStore>(Application::persistentDataPath() / "prefs.sqlite"); });
 }
 
-void PrefsStore::SetDefault(std::unique_ptr<PrefsStore> store) {
-  std::lock_guard lock(defaultMutex);
-  defaultStore = std::move(store);
-}
+void PrefsStore::SetDefault(std::unique_ptr<PrefsStore> store) { ServiceSlot<PrefsStore>::Set(std::move(store)); }
 
 }  // namespace platform

@@ -35,6 +35,8 @@ Viewport Fit(int dw, int dh) {
   return v;
 }
 
+}  // namespace
+
 class Window {
  public:
   ~Window() {
@@ -225,6 +227,7 @@ class Window {
   }
 
   bool vsync() const { return vsync_; }
+  SDL_Renderer* renderer() const { return renderer_; }
   /// The display's refresh rate (0 when SDL does not know it, as under Xvfb).
   int refreshHz() const { return refreshHz_; }
 
@@ -237,12 +240,11 @@ class Window {
   Viewport view_;
   std::map<SDL_FingerID, int> fingers_;
 };
-}  // namespace
 
 // Seconds to sleep after a frame that changed nothing. Logic polled from OnUpdate is not
 // visible to the engine's schedule, so the sleep is bounded; each wake costs a frame's update
 // and the comparison of its drawing, not a draw.
-static double IdleWait(Engine&) {
+static double IdleWait() {
   constexpr double kBackstop = 0.1;
   return kBackstop;
 }
@@ -259,48 +261,28 @@ std::string NoDisplayReason() {
   return {};
 }
 
-int RunWindow(Engine& engine, const WindowOptions& options) {
-  Window window;
-  std::string error;
-  if (!window.Open(options, error)) {
-    std::fprintf(stderr, "loopcrew: cannot open the game window: %s\n", error.c_str());
-    return 2;
-  }
-  if (options.logPointerEvents) Input::SetEventLogging(true);
+GameWindow::GameWindow() : impl_(std::make_unique<Window>()) {}
+GameWindow::~GameWindow() = default;
+bool GameWindow::Open(const WindowOptions& options, std::string& error) { return impl_->Open(options, error); }
+void GameWindow::Pump() { impl_->Pump(); }
+SDL_Renderer* GameWindow::renderer() { return impl_->renderer(); }
+bool GameWindow::WriteScreenshot(const std::string& path) { return impl_->WriteScreenshot(path); }
+
+void GameWindow::PresentAndPace(std::chrono::steady_clock::time_point frameStart) {
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  const auto start = last;
-  while (!Application::quitRequested()) {
-    window.Pump();
-    if (Application::quitRequested()) break;
-    const auto now = Clock::now();
-    // A stall (window dragged, debugger) counts as a quarter second at most.
-    const double dt = std::min(0.25, std::chrono::duration<double>(now - last).count());
-    last = now;
-    engine.Step(dt > 0 ? dt : 1e-4);
-    const bool shown = window.Present();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (options.seconds > 0 && elapsed >= options.seconds) break;
-    double wait;
-    if (shown) {
-      // While things move: the display's rate (60 Hz when unknown), never above the target
-      // rate. With vsync the present has waited already and the due time is past.
-      const int refresh = window.refreshHz() > 0 ? window.refreshHz() : 60;
-      const int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
-      wait = 1.0 / std::min(refresh, target) - std::chrono::duration<double>(Clock::now() - now).count();
-    } else {
-      // Nothing changed: sleep until an input event or the next due time.
-      wait = IdleWait(engine);
-    }
-    if (options.seconds > 0) wait = std::min(wait, options.seconds - elapsed);
-    if (wait <= 0) continue;
-    if (shown) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    else SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait * 1000)));
+  double wait;
+  if (impl_->Present()) {
+    // While things move: the display's rate (60 Hz when unknown), never above the target
+    // rate. With vsync the present has waited already and the due time is past.
+    const int refresh = impl_->refreshHz() > 0 ? impl_->refreshHz() : 60;
+    const int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
+    wait = 1.0 / std::min(refresh, target) - std::chrono::duration<double>(Clock::now() - frameStart).count();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  } else {
+    // Nothing changed: sleep until an input event or the next due time.
+    wait = IdleWait();
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait * 1000)));
   }
-  if (!options.screenshot.empty()) {
-    if (!window.WriteScreenshot(options.screenshot)) return 1;
-  }
-  return 0;
 }
 
 }  // namespace platform::sdl

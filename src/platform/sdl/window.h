@@ -9,11 +9,12 @@
 // (60 Hz when unknown), never above the target frame rate; while nothing changes, a sleep
 // until the next input event; the mouse as touch 0, real touches as further fingers, Escape and the
 // Android back key as the back key; a read-back of the window into a PNG on exit.
+#include <chrono>
+#include <memory>
 #include <string>
 
-namespace platform {
-class Engine;
-}
+struct SDL_Renderer;
+union SDL_Event;
 
 namespace platform::sdl {
 
@@ -32,9 +33,28 @@ struct WindowOptions {
   bool logPointerEvents = false;
 };
 
-/// Opens the window and steps the engine once per displayed frame until the application
-/// quits or the window closes. Returns the process exit status (2 when no window could open,
-/// with the reason on standard error).
-int RunWindow(Engine& engine, const WindowOptions& options);
+class Window;
+
+/// The game's window: the SDL backend pumps its events and presents each frame through it.
+class GameWindow {
+ public:
+  GameWindow();
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+  /// False with the reason in `error` when no window or renderer could be made.
+  bool Open(const WindowOptions& options, std::string& error);
+  /// Hands the window's input events to the engine (SDL_QUIT asks the application to quit).
+  void Pump();
+  /// Shows the engine's frame if it changed, then waits as the pacing rule says (the frame
+  /// began at `frameStart`).
+  void PresentAndPace(std::chrono::steady_clock::time_point frameStart);
+  SDL_Renderer* renderer();
+  /// The window's pixels as shown (bars included), as PNG; false with a log line on failure.
+  bool WriteScreenshot(const std::string& path);
+
+ private:
+  std::unique_ptr<Window> impl_;
+};
 
 }  // namespace platform::sdl

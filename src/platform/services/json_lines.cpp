@@ -4,14 +4,16 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/engine_backend.h"
 #include "platform/log.h"
 
 namespace platform::services {
 namespace {
 using Json = nlohmann::ordered_json;
 
+// On the backend's calendar, so a headless session's lines repeat.
 int64_t NowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(CalendarNow().time_since_epoch()).count();
 }
 }  // namespace
 

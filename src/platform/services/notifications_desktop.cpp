@@ -7,6 +7,8 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/frame.h"
+#include "platform/engine/engine_backend.h"
+#include "platform/engine/service_slot.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -236,19 +238,18 @@ void DesktopNotifications::SetPermissionSetting(PermissionStatus status) {
   Save();
 }
 
-namespace {
-std::unique_ptr<LocalNotifications>& DefaultSlot() {
-  static std::unique_ptr<LocalNotifications> service;
-  return service;
-}
-}  // namespace
-
 LocalNotifications& LocalNotifications::Default() {
-  auto& slot = DefaultSlot();
-  if (!slot) slot = std::make_unique<DesktopNotifications>(Application::persistentDataPath() / "notifications.json");
-  return *slot;
+  return ServiceSlot<LocalNotifications>::GetOrMake([]() -> std::unique_ptr<LocalNotifications> {
+    if (Engine* e = Engine::CurrentOrNull())
+      if (const auto& make = e->backend().sdks().notifications)
+        if (auto made = make()) return made;
+    // On the backend's calendar, so a headless session's reminders repeat.
+    return std::make_unique<DesktopNotifications>(Application::persistentDataPath() / "notifications.json", [] { return CalendarNow(); });
+  });
 }
 
-void LocalNotifications::SetDefault(std::unique_ptr<LocalNotifications> service) { DefaultSlot() = std::move(service); }
+void LocalNotifications::SetDefault(std::unique_ptr<LocalNotifications> service) {
+  ServiceSlot<LocalNotifications>::Set(std::move(service));
+}
 
 }  // namespace platform

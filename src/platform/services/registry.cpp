@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/engine/engine_backend.h"
+#include "platform/engine/service_slot.h"
 #include "platform/frame.h"
 #include "platform/tracking.h"
 #include "platform/consent_sdk.h"
@@ -17,66 +20,69 @@
 namespace platform {
 namespace {
 
-template <class T>
-std::unique_ptr<T>& Slot() {
-  static std::unique_ptr<T> slot;
-  return slot;
+// The installed implementation; else the backend's maker's; else the desktop stand-in.
+template <class T, class Make>
+T& Get(SdkFactory::Maker<T> SdkFactory::*maker, Make standIn) {
+  return ServiceSlot<T>::GetOrMake([&]() -> std::unique_ptr<T> {
+    if (Engine* e = Engine::CurrentOrNull())
+      if (const auto& make = e->backend().sdks().*maker)
+        if (auto made = make()) return made;
+    return standIn();
+  });
 }
 
-template <class T, class Make>
-T& Get(Make make) {
-  auto& slot = Slot<T>();
-  if (!slot) slot = make();
-  return *slot;
+template <class T>
+void Set(std::unique_ptr<T> sdk) {
+  ServiceSlot<T>::Set(std::move(sdk));
 }
 
 }  // namespace
 
 namespace ads {
 FirstAdNetwork& FirstAdNetwork::Default() {
-  return Get<FirstAdNetwork>([] { return std::make_unique<services::FirstNetworkStandIn>(ServiceSettings::Current()); });
+  return Get<FirstAdNetwork>(&SdkFactory::firstAdNetwork, [] { return std::make_unique<services::FirstNetworkStandIn>(ServiceSettings::Current()); });
 }
-void FirstAdNetwork::SetDefault(std::unique_ptr<FirstAdNetwork> sdk) { Slot<FirstAdNetwork>() = std::move(sdk); }
+void FirstAdNetwork::SetDefault(std::unique_ptr<FirstAdNetwork> sdk) { Set<FirstAdNetwork>(std::move(sdk)); }
 
 SecondAdNetwork& SecondAdNetwork::Default() {
-  return Get<SecondAdNetwork>([] { return std::make_unique<services::SecondNetworkStandIn>(ServiceSettings::Current()); });
+  return Get<SecondAdNetwork>(&SdkFactory::secondAdNetwork, [] { return std::make_unique<services::SecondNetworkStandIn>(ServiceSettings::Current()); });
 }
-void SecondAdNetwork::SetDefault(std::unique_ptr<SecondAdNetwork> sdk) { Slot<SecondAdNetwork>() = std::move(sdk); }
+void SecondAdNetwork::SetDefault(std::unique_ptr<SecondAdNetwork> sdk) { Set<SecondAdNetwork>(std::move(sdk)); }
 }  // namespace ads
 
 namespace analytics {
 AnalyticsSdk& AnalyticsSdk::Default() {
-  return Get<AnalyticsSdk>([] { return std::make_unique<services::AnalyticsFile>(Application::persistentDataPath() / "analytics.jsonl"); });
+  return Get<AnalyticsSdk>(&SdkFactory::analytics, [] { return std::make_unique<services::AnalyticsFile>(Application::persistentDataPath() / "analytics.jsonl"); });
 }
-void AnalyticsSdk::SetDefault(std::unique_ptr<AnalyticsSdk> sdk) { Slot<AnalyticsSdk>() = std::move(sdk); }
+void AnalyticsSdk::SetDefault(std::unique_ptr<AnalyticsSdk> sdk) { Set<AnalyticsSdk>(std::move(sdk)); }
 
 EngineAnalytics& EngineAnalytics::Default() {
   return Get<EngineAnalytics>(
-      [] { return std::make_unique<services::EngineAnalyticsFile>(Application::persistentDataPath() / "engine_analytics.jsonl"); });
+      &SdkFactory::engineAnalytics, [] { return std::make_unique<services::EngineAnalyticsFile>(Application::persistentDataPath() / "engine_analytics.jsonl"); });
 }
-void EngineAnalytics::SetDefault(std::unique_ptr<EngineAnalytics> service) { Slot<EngineAnalytics>() = std::move(service); }
+void EngineAnalytics::SetDefault(std::unique_ptr<EngineAnalytics> service) { Set<EngineAnalytics>(std::move(service)); }
 }  // namespace analytics
 
 namespace attribution {
 AttributionSdk& AttributionSdk::Default() {
   return Get<AttributionSdk>(
-      [] { return std::make_unique<services::AttributionFile>(Application::persistentDataPath() / "attribution.jsonl"); });
+      &SdkFactory::attribution, [] { return std::make_unique<services::AttributionFile>(Application::persistentDataPath() / "attribution.jsonl"); });
 }
-void AttributionSdk::SetDefault(std::unique_ptr<AttributionSdk> sdk) { Slot<AttributionSdk>() = std::move(sdk); }
+void AttributionSdk::SetDefault(std::unique_ptr<AttributionSdk> sdk) { Set<AttributionSdk>(std::move(sdk)); }
 }  // namespace attribution
 
 namespace remoteconfig {
 RemoteConfigSdk& RemoteConfigSdk::Default() {
-  return Get<RemoteConfigSdk>([] { return std::make_unique<services::HttpRemoteConfig>(ServiceSettings::Current().Get("remote_config.url")); });
+  return Get<RemoteConfigSdk>(&SdkFactory::remoteConfig, [] { return std::make_unique<services::HttpRemoteConfig>(ServiceSettings::Current().Get("remote_config.url")); });
 }
-void RemoteConfigSdk::SetDefault(std::unique_ptr<RemoteConfigSdk> sdk) { Slot<RemoteConfigSdk>() = std::move(sdk); }
+void RemoteConfigSdk::SetDefault(std::unique_ptr<RemoteConfigSdk> sdk) { Set<RemoteConfigSdk>(std::move(sdk)); }
 }  // namespace remoteconfig
 
 namespace consent {
 ConsentSdk& ConsentSdk::Default() {
-  return Get<ConsentSdk>([] { return std::make_unique<services::ConsentStandIn>(ServiceSettings::Current()); });
+  return Get<ConsentSdk>(&SdkFactory::consent, [] { return std::make_unique<services::ConsentStandIn>(ServiceSettings::Current()); });
 }
-void ConsentSdk::SetDefault(std::unique_ptr<ConsentSdk> sdk) { Slot<ConsentSdk>() = std::move(sdk); }
+void ConsentSdk::SetDefault(std::unique_ptr<ConsentSdk> sdk) { Set<ConsentSdk>(std::move(sdk)); }
 }  // namespace consent
 
 namespace tracking {

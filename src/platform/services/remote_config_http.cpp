@@ -134,7 +134,7 @@ TaskPtr HttpRemoteConfig::FetchAsync(double cacheExpirySeconds) {
   {
     std::lock_guard lock(mutex_);
     if (cacheExpirySeconds > 0 && lastSuccess_ &&
-        std::chrono::steady_clock::now() - *lastSuccess_ < std::chrono::duration<double>(cacheExpirySeconds)) {
+        worker_.clock().Now() - *lastSuccess_ < cacheExpirySeconds) {
       task->Finish(Task::State::Completed);
       return task;
     }
@@ -152,7 +152,7 @@ TaskPtr HttpRemoteConfig::FetchAsync(double cacheExpirySeconds) {
       status_ = values ? LastFetchStatus::Success : LastFetchStatus::Failure;
       if (values) {
         fetched_ = std::move(values);
-        lastSuccess_ = std::chrono::steady_clock::now();
+        lastSuccess_ = worker_.clock().Now();
       }
     }
     if (!problem.empty()) {

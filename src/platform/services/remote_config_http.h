@@ -43,7 +43,7 @@ class HttpRemoteConfig final : public remoteconfig::RemoteConfigSdk {
   std::optional<Values> fetched_;  // the last successful fetch, not yet activated
   Values active_;
   remoteconfig::LastFetchStatus status_ = remoteconfig::LastFetchStatus::Failure;
-  std::optional<std::chrono::steady_clock::time_point> lastSuccess_;
+  std::optional<double> lastSuccess_;  // on the worker's clock
   ServiceWorker worker_{"remote config"};
 };
 

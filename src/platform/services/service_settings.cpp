@@ -12,6 +12,7 @@
 
 #include "platform/ads_sdk.h"
 #include "platform/app.h"
+#include "platform/engine/service_slot.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -167,8 +168,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::mutex currentMutex;
-std::optional<ServiceSettings> current;
 
 // The known key within two edits of `key` (a typing slip), or empty.
 std::string Nearest(std::string_view key) {
@@ -287,20 +286,14 @@ double ServiceSettings::GetNumber(std::string_view key) const {
 }
 
 const ServiceSettings& ServiceSettings::Current() {
-  std::lock_guard lock(currentMutex);
-  if (!current) current = Load(DefaultFile());
-  return *current;
+  return ServiceSlot<ServiceSettings>::GetOrMake([] { return std::make_unique<ServiceSettings>(Load(DefaultFile())); });
 }
 
 void ServiceSettings::SetCurrent(ServiceSettings settings) {
-  std::lock_guard lock(currentMutex);
-  current = std::move(settings);
+  ServiceSlot<ServiceSettings>::Set(std::make_unique<ServiceSettings>(std::move(settings)));
 }
 
-void ServiceSettings::ResetCurrent() {
-  std::lock_guard lock(currentMutex);
-  current.reset();
-}
+void ServiceSettings::ResetCurrent() { ServiceSlot<ServiceSettings>::Set(nullptr); }
 
 std::filesystem::path ServiceSettings::DefaultFile() { return Application::persistentDataPath() / "services.ini"; }
 

@@ -1,12 +1,29 @@
 #include "platform/services/service_worker.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/log.h"
 
 namespace platform::services {
 
-ServiceWorker::ServiceWorker(std::string name) : name_(std::move(name)), thread_([this] { Run(); }) {}
+namespace {
+// A task's failure is logged under its worker's name; the worker goes on.
+void RunLogged(const std::string& name, const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    Log::Error(name + ": a callback failed: " + e.what());
+  } catch (...) {
+    Log::Error(name + ": a callback failed");
+  }
+}
+}  // namespace
+
+ServiceWorker::ServiceWorker(std::string name, ServiceClock& clock)
+    : name_(std::move(name)), clock_(clock), stepped_(clock.stepped()) {
+  if (!stepped_) thread_ = std::thread([this] { Run(); });
+}
 
 ServiceWorker::~ServiceWorker() { Stop(); }
 
@@ -17,6 +34,7 @@ void ServiceWorker::Stop() {
     stop_ = true;
     dropped.swap(tasks_);
   }
+  if (stepped_) clock_.Cancel(this);
   wake_.notify_all();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   // Dropped tasks may own the last reference to things that own this worker; they go here,
@@ -25,6 +43,14 @@ void ServiceWorker::Stop() {
 }
 
 void ServiceWorker::Post(double delaySeconds, std::function<void()> task) {
+  if (stepped_) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;
+    }
+    clock_.Schedule(this, clock_.Now() + std::max(0.0, delaySeconds), [name = name_, task = std::move(task)] { RunLogged(name, task); });
+    return;
+  }
   const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delaySeconds));
   {
     std::lock_guard lock(mutex_);
@@ -35,11 +61,13 @@ void ServiceWorker::Post(double delaySeconds, std::function<void()> task) {
 }
 
 void ServiceWorker::WaitIdle() {
+  if (stepped_) return;
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return stop_ || (!running_ && (tasks_.empty() || tasks_.begin()->first.first > Clock::now())); });
 }
 
 size_t ServiceWorker::Pending() const {
+  if (stepped_) return clock_.Pending(this);
   std::lock_guard lock(mutex_);
   return tasks_.size() + (running_ ? 1 : 0);
 }
@@ -62,13 +90,7 @@ void ServiceWorker::Run() {
     tasks_.erase(first);
     running_ = true;
     lock.unlock();
-    try {
-      task();
-    } catch (const std::exception& e) {
-      Log::Error(name_ + ": a callback failed: " + e.what());
-    } catch (...) {
-      Log::Error(name_ + ": a callback failed");
-    }
+    RunLogged(name_, task);
     lock.lock();
     running_ = false;
   }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/engine.h"
+#include "platform/engine/engine_backend.h"
 #include "platform/engine/render/draw_internal.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -15,8 +17,10 @@
 namespace platform {
 
 namespace {
+// The backend's font.
 std::string FontFile(bool bold) {
-  return (Resources::Root() / "fonts" / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")).string();
+  if (Engine* e = Engine::CurrentOrNull()) return e->backend().FontPath(bold).string();
+  return FindFont(Resources::Root(), bold).string();
 }
 
 struct TextCache {
