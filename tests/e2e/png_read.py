@@ -32,9 +32,10 @@ def png(path):
 
 def ppm(path):
     data = path.read_bytes()
-    magic, w, h, maxval, body = data.split(maxsplit=4)
+    magic, w, h, maxval = data.split(maxsplit=4)[:4]
     assert magic == b"P6" and maxval == b"255"
     w, h = int(w), int(h)
+    body = data[len(data) - w * h * 3:]  # not split off: the first pixels may be white-space bytes
     return w, h, 3, [body[y * w * 3:(y + 1) * w * 3] for y in range(h)]
 
 

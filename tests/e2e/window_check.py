@@ -1,5 +1,5 @@
 """Checks a window_check run: the pointer event log names the objects the xdotool gestures
-landed on, and the window's pixels match the headless render of the home screen loosely."""
+landed on, and the window's pixels match the headless render of the home screen cell by cell."""
 import re, struct, sys
 from pathlib import Path
 
@@ -92,7 +92,8 @@ else:
         off = sum(1 for d in diffs if d > 40)
         print(f"window_check: window vs {other_name}: {off} of {len(grid)} cells differ, mean difference "
               f"{sum(diffs) / len(diffs):.1f}")
-        if off > len(grid) // 10: fail.append(f"the window and the {other_name} differ in {off} of {len(grid)} cells")
+        # Both are drawn by SDL's software renderer from the same frame: no cell may differ.
+        if off > 0: fail.append(f"the window and the {other_name} differ in {off} of {len(grid)} cells")
     # Expected colours at a few points, in fractions of the frame from the top-left.
     POINTS = [("background, left", (0.06, 0.30), (255, 162, 118)), ("background, right", (0.93, 0.45), (255, 151, 124)),
               ("first mode button (orange)", (0.2, 0.22), (222, 154, 42)),

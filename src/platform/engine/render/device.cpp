@@ -219,7 +219,78 @@ void Device::Sweep() {
   }
 }
 
-void Device::DrawPass(const Frame& frame, const Pass& pass) {
+namespace {
+bool SameDrawing(const Frame& a, const DrawList::Impl::Command& ca, const Frame& b, const DrawList::Impl::Command& cb) {
+  if (ca.texture != cb.texture || ca.textureVersion != cb.textureVersion || ca.fill != cb.fill || !(ca.clip == cb.clip) ||
+      ca.indexCount != cb.indexCount)
+    return false;
+  for (uint32_t i = 0; i < ca.indexCount; ++i) {
+    const SDL_Vertex& va = a.vertices[static_cast<size_t>(a.indices[ca.firstIndex + i])];
+    const SDL_Vertex& vb = b.vertices[static_cast<size_t>(b.indices[cb.firstIndex + i])];
+    if (std::memcmp(&va, &vb, sizeof va) != 0) return false;
+  }
+  return true;
+}
+
+// A command's pixels: its bounds grown by a pixel for filtering, inside its clip.
+SDL_Rect Footprint(const DrawList::Impl::Command& c, int w, int h) {
+  const int x0 = std::max({static_cast<int>(std::floor(c.x0)) - 1, c.clip.x0, 0});
+  const int y0 = std::max({static_cast<int>(std::floor(c.y0)) - 1, c.clip.y0, 0});
+  const int x1 = std::min({static_cast<int>(std::ceil(c.x1)) + 1, c.clip.x1, w});
+  const int y1 = std::min({static_cast<int>(std::ceil(c.y1)) + 1, c.clip.y1, h});
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool Touch(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect r;
+  SDL_UnionRect(&a, &b, &r);
+  return r;
+}
+}  // namespace
+
+bool Device::ChangedRegions(const Frame& now, std::vector<SDL_Rect>& out) const {
+  out.clear();
+  const Frame& before = last_;
+  if (!software_ || !hasLast_ || now.width != before.width || now.height != before.height ||
+      now.passes.size() != before.passes.size() || now.commands.size() != before.commands.size())
+    return false;
+  for (size_t p = 0; p < now.passes.size(); ++p)
+    if (!(now.passes[p] == before.passes[p])) return false;
+  std::vector<SDL_Rect> rects;
+  for (size_t i = 0; i < now.commands.size(); ++i) {
+    const auto &a = before.commands[i], &b = now.commands[i];
+    if (SameDrawing(before, a, now, b)) continue;
+    for (const SDL_Rect& r : {Footprint(a, now.width, now.height), Footprint(b, now.width, now.height)})
+      if (r.w > 0 && r.h > 0) rects.push_back(r);
+  }
+  // Rectangles that touch become one, until none do.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size() && !merged; ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        if (Touch(rects[i], rects[j])) {
+          rects[i] = Union(rects[i], rects[j]);
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+  }
+  size_t area = 0;
+  for (auto& r : rects) area += static_cast<size_t>(r.w) * r.h;
+  if (area * 4 > static_cast<size_t>(now.width) * now.height * 3) return false;  // most of it: draw it whole
+  out = std::move(rects);
+  return true;
+}
+
+void Device::DrawPass(const Frame& frame, const Pass& pass, const SDL_Rect* region) {
+  const int w = pass.target ? pass.target->width() : frame.width, h = pass.target ? pass.target->height() : frame.height;
+  const SDL_Rect whole{0, 0, w, h};
+  const SDL_Rect area = region ? *region : whole;
+  SDL_RenderSetClipRect(renderer_, region);
   if (pass.clear) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     const uint32_t c = pass.clearColor;
@@ -227,7 +298,6 @@ void Device::DrawPass(const Frame& frame, const Pass& pass) {
     SDL_RenderFillRect(renderer_, nullptr);
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  const int w = pass.target ? pass.target->width() : frame.width, h = pass.target ? pass.target->height() : frame.height;
   // Triangles of one texture, look and clip in a row go as one call; rectangle quads between
   // them as copies, in their place.
   SDL_Texture* batchTexture = nullptr;
@@ -240,6 +310,8 @@ void Device::DrawPass(const Frame& frame, const Pass& pass) {
   const DrawList::Impl::Command* state = nullptr;
   const auto* first = frame.commands.data() + pass.firstCommand;
   for (const auto* c = first; c != first + pass.commandCount; ++c) {
+    const SDL_Rect foot = Footprint(*c, w, h);
+    if (region && !SDL_HasIntersection(&foot, region)) continue;
     SDL_Texture* tex = c->texture ? TextureFor(*c->texture, c->fill) : nullptr;
     if (c->texture && !tex) continue;
     if (!state || tex != batchTexture || !(c->clip == state->clip)) {
@@ -248,7 +320,9 @@ void Device::DrawPass(const Frame& frame, const Pass& pass) {
         const int x0 = std::clamp(c->clip.x0, 0, w), y0 = std::clamp(c->clip.y0, 0, h);
         const int x1 = std::clamp(c->clip.x1, 0, w), y1 = std::clamp(c->clip.y1, 0, h);
         const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-        SDL_RenderSetClipRect(renderer_, c->clip == ClipRect{} ? nullptr : &r);
+        SDL_Rect in;
+        if (!SDL_IntersectRect(&r, &area, &in)) in = {0, 0, 0, 0};
+        SDL_RenderSetClipRect(renderer_, c->clip == ClipRect{} ? region : &in);
       }
       state = c;
       batchTexture = tex;
@@ -286,13 +360,23 @@ void Device::DrawPass(const Frame& frame, const Pass& pass) {
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void Device::Draw(const Frame& frame, bool screen, size_t pass) {
+void Device::Draw(const Frame& frame, bool screen, size_t pass, const std::vector<SDL_Rect>* regions) {
   ++draws_;
   if (screen) {
-    for (auto& p : frame.passes)
-      if (!p.target) DrawPass(frame, p);
+    if (regions) {
+      for (const SDL_Rect& r : *regions)
+        for (auto& p : frame.passes)
+          if (!p.target) DrawPass(frame, p, &r);
+    } else {
+      for (auto& p : frame.passes)
+        if (!p.target) DrawPass(frame, p, nullptr);
+    }
+    if (software_) {
+      last_ = frame;
+      hasLast_ = true;
+    }
   } else if (pass < frame.passes.size()) {
-    DrawPass(frame, frame.passes[pass]);
+    DrawPass(frame, frame.passes[pass], nullptr);
   }
   Sweep();
 }

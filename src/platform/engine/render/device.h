@@ -41,8 +41,12 @@ class Device {
   Device& operator=(const Device&) = delete;
   SDL_Renderer* renderer() const { return renderer_; }
   /// Draws the frame's passes into the renderer's current target and viewport (screen passes
-  /// when `screen`, else the one pass at `pass`).
-  void Draw(const Frame& frame, bool screen, size_t pass = 0);
+  /// when `screen`, else the one pass at `pass`); only inside `regions` when given.
+  void Draw(const Frame& frame, bool screen, size_t pass = 0, const std::vector<SDL_Rect>* regions = nullptr);
+  /// Where `frame` differs from the last screen frame drawn here, as a few rectangles; false
+  /// when it must be drawn whole (another shape of frame, most of it changed, or a renderer
+  /// that does not keep its picture between presents: only SDL's software renderer does).
+  bool ChangedRegions(const Frame& frame, std::vector<SDL_Rect>& regions) const;
   /// The frame serial last drawn here (0: none).
   uint64_t drawn = 0;
 
@@ -65,7 +69,7 @@ class Device {
   // A copy stretched to its on-screen size, made once while it is drawn at that size (SDL's
   // software renderer would otherwise filter it again every frame).
   SDL_Texture* Stretched(SDL_Texture* source, const Texture2D& t, uint8_t fill, const SDL_Rect& src, int w, int h);
-  void DrawPass(const Frame& frame, const Pass& pass);
+  void DrawPass(const Frame& frame, const Pass& pass, const SDL_Rect* region);
   void Sweep();
 
   struct StretchKey {
@@ -92,6 +96,8 @@ class Device {
   std::unordered_map<StretchKey, StretchEntry, StretchHash> stretched_;
   uint64_t draws_ = 0;
   std::vector<int> batch_;
+  Frame last_;  // the last screen frame drawn, for ChangedRegions
+  bool hasLast_ = false;
 };
 
 /// Whether an image read from a file may drop its pixels once uploaded (the window sets it;

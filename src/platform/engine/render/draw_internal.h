@@ -28,6 +28,7 @@ struct DrawList::Impl {
     uint64_t textureVersion;
     uint8_t fill;  // the fill phase's strength, 0..255
     draw::ClipRect clip;
+    float x0, y0, x1, y1;  // the bounds of its vertices
   };
   /// Target pixels (y down), colours straight; indices count from the first vertex of the list.
   std::vector<SDL_Vertex> vertices;

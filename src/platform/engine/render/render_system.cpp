@@ -82,6 +82,12 @@ void DrawList::Impl::Add(const Texture2D* texture, const SDL_Vertex* v, size_t n
   // The muted look is full at a fill phase of 0.5 and above.
   c.fill = m ? ToByte(m->GetFloat("_FillPhase") * 2.f) : 0;
   c.clip = clip;
+  c.x0 = c.x1 = v[0].position.x;
+  c.y0 = c.y1 = v[0].position.y;
+  for (size_t i = 1; i < nv; ++i) {
+    c.x0 = std::min(c.x0, v[i].position.x), c.x1 = std::max(c.x1, v[i].position.x);
+    c.y0 = std::min(c.y0, v[i].position.y), c.y1 = std::max(c.y1, v[i].position.y);
+  }
   const int base = static_cast<int>(vertices.size());
   vertices.insert(vertices.end(), v, v + nv);
   for (size_t i = 0; i < ni; ++i) indices.push_back(base + idx[i]);
@@ -424,11 +430,16 @@ bool RenderSystem::DrawOutput() {
   auto& fs = frameState();
   if (!fs.output || fs.output->drawn == fs.serial) return false;
   SDL_Renderer* r = fs.output->renderer();
-  SDL_RenderSetViewport(r, nullptr);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);  // the letterbox bars
+  // Where the output keeps its picture, only what changed is drawn again.
+  std::vector<SDL_Rect> regions;
+  const bool partial = fs.output->drawn != 0 && fs.output->ChangedRegions(Latest(), regions);
+  if (!partial) {
+    SDL_RenderSetViewport(r, nullptr);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);  // the letterbox bars
+  }
   SDL_RenderSetViewport(r, &fs.viewport);
-  fs.output->Draw(Latest(), true);
+  fs.output->Draw(Latest(), true, 0, partial ? &regions : nullptr);
   fs.output->drawn = fs.serial;
   fs.presentPending = true;
   return true;
