@@ -11,6 +11,7 @@
 #include "data/ContentNotification.h"
 #include "data/DataBeat.h"
 #include "data/DataMode.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -22,10 +23,19 @@ struct TableFailure {
   std::string message;
 };
 
-std::string ReadFile(const fs::path& file) {
+// Tables are read whole; the asset loader's cap holds here too.
+constexpr uintmax_t kMaxTableBytes = 16u << 20;
+
+/// The table's text. With `folder`, a file whose real path leaves that folder (a symbolic
+/// link) is refused: a checked folder is the asset root.
+std::string ReadFile(const fs::path& file, const fs::path* folder = nullptr) {
   std::error_code ec;
   if (!fs::exists(file, ec)) throw TableFailure{file.string() + ": missing table (no such file)"};
   if (!fs::is_regular_file(file, ec)) throw TableFailure{file.string() + ": not a regular file"};
+  if (folder)
+    if (std::string outside = platform::Resources::Outside(file, *folder); !outside.empty()) throw TableFailure{outside};
+  if (const auto size = fs::file_size(file, ec); !ec && size > kMaxTableBytes)
+    throw TableFailure{file.string() + ": " + std::to_string(size) + " bytes, more than the 16 MiB a table may have"};
   std::ifstream in(file, std::ios::binary);
   if (!in.is_open()) throw TableFailure{file.string() + ": cannot be opened"};
   std::ostringstream text;
@@ -72,8 +82,8 @@ template <class T>
 using RecordCheck = std::function<void(const std::vector<T>&, const std::string& table)>;
 
 template <CsvRecord T>
-std::vector<std::string> ReadTable(const fs::path& file, const RecordCheck<T>& check = {}) {
-  const std::string text = ReadFile(file);
+std::vector<std::string> ReadTable(const fs::path& file, const RecordCheck<T>& check = {}, const fs::path* folder = nullptr) {
+  const std::string text = ReadFile(file, folder);
   std::vector<T> records;
   try {
     records = CSVSerializer::Deserialize<T>(text, file.string());
@@ -135,7 +145,7 @@ std::vector<TableDump> CheckTables(const std::filesystem::path& dir) {
       RequireUnique<DataMode, ModePlay>(rows, table, "mode", &DataMode::mode,
                                         [](const DataMode& m) { return "mode " + MemberText(m.mode); });
       for (const auto& m : rows) modesWithPeriod.insert(m.mode);
-    });
+    }, &dir);
   });
   TableDump beats = Attempt(dir / "dataBeats.csv", [&] {
     return ReadTable<DataBeat>(dir / "dataBeats.csv", [&](const std::vector<DataBeat>& rows, const std::string& table) {
@@ -146,7 +156,7 @@ std::vector<TableDump> CheckTables(const std::filesystem::path& dir) {
         if (!modesWithPeriod.count(rows[i].modeType))
           throw CsvError(CsvWhere().Table(table).Row(static_cast<int>(i + 1)).Field("modeType"),
                          MemberText(rows[i].modeType) + " has no row in dataMode.csv");
-    });
+    }, &dir);
   });
   TableDump notifications = Attempt(dir / "dataNotification.csv", [&] {
     return ReadTable<ContentNotification>(
@@ -157,7 +167,7 @@ std::vector<TableDump> CheckTables(const std::filesystem::path& dir) {
           for (const auto& n : rows)
             if (n.type == NotificationType::NotiDaily1) return;
           throw CsvError(CsvWhere().Table(table), "no NotiDaily1 row; the notification scheduler requires one");
-        });
+        }, &dir);
   });
   return {std::move(beats), modes, std::move(notifications)};
 }

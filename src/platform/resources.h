@@ -164,6 +164,9 @@ class Resources {
   /// True when the path is relative and stays inside the root: not empty, no leading '/',
   /// no drive letter, no backslash or NUL, and no empty, "." or ".." component.
   static bool IsSafePath(std::string_view path);
+  /// Empty when the real path of `file` (every symbolic link followed) lies inside the real
+  /// path of `root`; otherwise the one-line refusal naming both.
+  static std::string Outside(const std::filesystem::path& file, const std::filesystem::path& root);
   /// An asset that failed to load where the engine catches and logs the error so the frame
   /// goes on (a component hook). The first one since the last TakeFailure is kept, so a session
   /// can still end with the status of an unreadable asset.

@@ -65,6 +65,25 @@ TEST(TableCheck, ReadsTheThreeShippedTablesInOrder) {
   EXPECT_EQ(dumps[2].lines.size(), 1u);
 }
 
+// `tables check` reads an asset root: a link out of it is refused as ".." is; one that stays
+// inside reads. `tables read` follows a link the user names, as asked.
+TEST(TableCheck, ALinkLeadingOutOfTheFolderIsRefused) {
+  data_test::TempDir outside, root;
+  const auto catalogue = data_test::Fixture("data_catalogue");
+  const auto modes = outside.Write("modes.csv", "mode,timeLoop\nMode1,2.0\nMode2,1.5\n");
+  std::filesystem::copy_file(catalogue / "dataBeats.csv", root.path() / "dataBeats.csv");
+  std::filesystem::copy_file(catalogue / "dataNotification.csv", root.path() / "shared.csv");
+  std::filesystem::create_symlink(modes, root.path() / "dataMode.csv");
+  std::filesystem::create_symlink("shared.csv", root.path() / "dataNotification.csv");
+  const auto dumps = CheckTables(root.path());
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_FALSE(dumps[1].ok());
+  EXPECT_NE(dumps[1].error.find("dataMode.csv leads outside"), std::string::npos) << dumps[1].error;
+  EXPECT_NE(dumps[1].error.find("refused"), std::string::npos) << dumps[1].error;
+  EXPECT_TRUE(dumps[2].ok()) << dumps[2].error;
+  EXPECT_TRUE(DumpTableFile("DataMode", root.path() / "dataMode.csv").ok());
+}
+
 struct CheckCase {
   const char* name;
   const char* beats;

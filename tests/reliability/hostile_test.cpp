@@ -19,6 +19,7 @@
 #include "platform/render2d.h"
 #include "platform/skeleton.h"
 #include "platform/resources.h"
+#include "support/test_dir.h"
 #include "support/test_world.h"
 #include "support/test_dir.h"
 
@@ -306,6 +307,27 @@ TEST(HostileInput, AnAtlasWhoseImageLeavesItsFolderIsRefusedEvenWhenTheFileExist
     }
   }
   EXPECT_EQ(platform::ParseSpriteSheet(atlas("inside.png"), dir / "sheets" / "sheet.json", "Sheets/sheet")->sprites.size(), 1u);
+  fs::remove_all(dir);
+}
+
+// A link inside the asset root that leads out of it is refused like "..": the real path decides.
+TEST(HostileInput, AnAssetLinkLeadingOutOfTheRootIsRefusedAndNoted) {
+  lc_test::TestWorld tw;
+  const auto dir = lc_test::FreshTestDir("lc-hostile");
+  fs::create_directories(dir / "root" / "Text");
+  std::ofstream(dir / "secret.txt") << "outside";
+  std::ofstream(dir / "root" / "Text" / "inside.txt") << "inside";
+  fs::create_symlink(dir / "secret.txt", dir / "root" / "Text" / "out.txt");
+  fs::create_symlink("inside.txt", dir / "root" / "Text" / "alias.txt");
+  const auto oldRoot = platform::Resources::Root();
+  platform::Resources::SetRoot(dir / "root");
+  (void)platform::Resources::TakeFailure();
+  EXPECT_FALSE(platform::Resources::LoadText("Text/out").has_value());
+  const std::string noted = platform::Resources::TakeFailure();
+  EXPECT_NE(noted.find("out.txt leads outside"), std::string::npos) << noted;
+  EXPECT_EQ(tw.CountLines("leads outside"), 1);
+  EXPECT_EQ(platform::Resources::LoadText("Text/alias").value_or(""), "inside");
+  platform::Resources::SetRoot(oldRoot);
   fs::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 // Resources by logical path: the path rules, the asset cache, text and template loaders, the
 // component registry and the scene manager.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -102,12 +103,30 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view path, c
   for (const auto& ext : extensions) {
     std::filesystem::path file = base;
     file += ext;
-    if (std::filesystem::is_regular_file(file, ec)) return file;
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    // ".." is refused above; a symbolic link could still lead out, so the real path decides.
+    if (const std::string outside = Resources::Outside(file, Root()); !outside.empty()) {
+      Log::Error("Resources: " + outside);
+      NoteFailure(outside);
+      return std::nullopt;
+    }
+    return file;
   }
   std::string tried;
   for (const auto& ext : extensions) tried += (tried.empty() ? "" : "|") + ext;
   Log::Info("Resources: no resource " + Quote(path) + " (" + tried + ")");
   return std::nullopt;
+}
+
+std::string Resources::Outside(const std::filesystem::path& file, const std::filesystem::path& root) {
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(file, ec);
+  if (ec) return file.string() + ": cannot be resolved (" + ec.message() + "); refused";
+  const auto realRoot = std::filesystem::canonical(root, ec);
+  if (ec) return root.string() + ": cannot be resolved (" + ec.message() + "); refused";
+  auto [r, f] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+  if (r == realRoot.end()) return {};
+  return file.string() + " leads outside " + root.string() + " (to " + real.string() + ", through a symbolic link); refused";
 }
 
 void Resources::NoteFailure(const std::string& message) {
