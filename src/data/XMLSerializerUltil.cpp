@@ -65,7 +65,16 @@ std::string Write(const XmlElement& root) {
   ToNode(root, doc.append_child(root.name.c_str()));
   std::ostringstream out;
   doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  return out.str();
+  // A reader turns a raw carriage return into a line feed, as XML asks; a character reference
+  // survives, so each one in a text goes out as "&#13;" (the layout itself uses only "\n").
+  std::string xml = out.str();
+  std::string escaped;
+  escaped.reserve(xml.size());
+  for (char c : xml) {
+    if (c == '\r') escaped += "&#13;";
+    else escaped += c;
+  }
+  return escaped;
 }
 
 XmlElement Parse(std::string_view text) {

@@ -76,6 +76,18 @@ TEST(XmlSerializer, ARecordRoundTripsExactly) {
       << "absent fields keep defaults";
 }
 
+// A reader turns a raw carriage return into a line feed; each line ending comes back as written.
+TEST(XmlSerializer, LineEndingsInTextRoundTripExactly) {
+  for (const char* name : {"a\rb", "a\r\nb", "\r", "a\n\rb\r\r"}) {
+    Beat beat;
+    beat.name = name;
+    beat.tags = {name};
+    const Beat back = XMLSerializerUltil::DeserializeXML<Beat>(XMLSerializerUltil::SerializeXML(beat));
+    EXPECT_EQ(back.name, name);
+    EXPECT_EQ(back.tags, beat.tags);
+  }
+}
+
 TEST(XmlSerializer, DamagedOrMismatchingXmlIsAClearError) {
   struct Case {
     std::string xml;
