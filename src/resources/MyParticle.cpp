@@ -26,7 +26,9 @@ void MyParticle::OnActivate() {
   const platform::Vec3 ahead{std::cos(angle) * 10.f, std::sin(angle) * 10.f, 0};
   std::uniform_real_distribution<float> speed(minSpeed, std::nextafter(maxSpeed, maxSpeed + 1.f));
   const float chosen = maxSpeed > minSpeed ? speed(UltilsFuntion::RandomEngine()) : minSpeed;
-  platform::Tweens::Move(tr, tr.position() + ahead, chosen).SetSpeedBased().SetTarget(&tr);
+  // At speed 0 (the default) a speed-based move would take no time at all and jump the whole
+  // way in one frame; such a particle stays where it was spawned.
+  if (chosen > 0) platform::Tweens::Move(tr, tr.position() + ahead, chosen).SetSpeedBased().SetTarget(&tr);
 }
 
 void MyParticle::OnDeactivate() {

@@ -9,8 +9,8 @@
 namespace VantorFramework {
 
 /// A pooled particle: on each activation it flies 10 units straight ahead (along its x axis,
-/// the 2D plane's forward) at a random speed and goes back to its pool after the emitter's
-/// start lifetime, on the game clock.
+/// the 2D plane's forward) at a random speed (at speed 0 it stays put) and goes back to its
+/// pool after the emitter's start lifetime, on the game clock.
 class MyParticle : public platform::Component {
  public:
   float minSpeed = 0;  ///< units per second, inclusive

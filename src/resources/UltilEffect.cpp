@@ -15,17 +15,17 @@ platform::Component& UltilEffect::Host() const {
   throw std::logic_error("UltilEffect has neither a GameMgr nor a host for its routines");
 }
 
-std::vector<int> UltilEffect::IncreaseSteps(int startValue, int targetValue, int limitsplit) {
+long long UltilEffect::StepCount(int startValue, int targetValue, int limitsplit) {
   const long long difference = static_cast<long long>(targetValue) - startValue;
-  const long long m = std::min<long long>(limitsplit, difference);
-  std::vector<int> values;
-  for (long long i = 0; i < m; ++i) {
-    const float value =
-        static_cast<float>(i) * static_cast<float>(difference) / static_cast<float>(m) + static_cast<float>(startValue);
-    // Ties go to the even neighbour in the default rounding mode.
-    values.push_back(static_cast<int>(std::nearbyint(value)));
-  }
-  return values;
+  return std::max(0LL, std::min<long long>(limitsplit, difference));
+}
+
+int UltilEffect::StepValue(int startValue, int targetValue, long long steps, long long i) {
+  const long long difference = static_cast<long long>(targetValue) - startValue;
+  const float value =
+      static_cast<float>(i) * static_cast<float>(difference) / static_cast<float>(steps) + static_cast<float>(startValue);
+  // Ties go to the even neighbour in the default rounding mode.
+  return static_cast<int>(std::nearbyint(value));
 }
 
 std::string UltilEffect::FormatValue(std::string_view fomattext, int value) {
@@ -110,10 +110,11 @@ platform::RoutineHandle UltilEffect::EffectIncreaseText(std::function<void(const
 platform::Routine UltilEffect::ieIncreaseText(std::function<void(const std::string&)> setText, int startValue,
                                               int targetValue, float timeEffect, int limitsplit, std::string fomattext,
                                               std::function<void()> actiontick) {
-  const std::vector<int> values = IncreaseSteps(startValue, targetValue, limitsplit);
-  const double stepDelay = values.empty() ? 0.0 : static_cast<double>(timeEffect) / static_cast<double>(values.size());
-  for (int value : values) {
-    setText(FormatValue(fomattext, value));
+  // Each value is worked out when it is shown: a count of 1e8 steps holds no list of them.
+  const long long steps = StepCount(startValue, targetValue, limitsplit);
+  const double stepDelay = steps == 0 ? 0.0 : static_cast<double>(timeEffect) / static_cast<double>(steps);
+  for (long long i = 0; i < steps; ++i) {
+    setText(FormatValue(fomattext, StepValue(startValue, targetValue, steps, i)));
     if (actiontick) actiontick();
     co_await platform::WaitForSeconds{stepDelay};
   }

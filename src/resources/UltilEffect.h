@@ -37,9 +37,11 @@ class UltilEffect {
                                              int targetValue, float timeEffect, int limitsplit, std::string fomattext,
                                              std::function<void()> actiontick = {});
 
-  /// The values shown before the target: min(limitsplit, target - start) of them, the i-th
-  /// being i * (target - start) / m + start in single precision rounded half to even.
-  static std::vector<int> IncreaseSteps(int startValue, int targetValue, int limitsplit);
+  /// How many values are shown before the target: m = min(limitsplit, target - start), or 0.
+  static long long StepCount(int startValue, int targetValue, int limitsplit);
+  /// The i-th of the `steps` values shown before the target: i * (target - start) / steps +
+  /// start in single precision, rounded half to even.
+  static int StepValue(int startValue, int targetValue, long long steps, long long i);
   /// Composite formatting of one integer: "{0}", "{0:D4}" (zero padded), "{0:N0}" (grouped
   /// thousands), "{{" and "}}"; any other placeholder throws std::invalid_argument.
   static std::string FormatValue(std::string_view fomattext, int value);

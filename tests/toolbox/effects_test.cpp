@@ -1,5 +1,6 @@
 // The counting-text effect and pooled particle bursts on the stepped game clock.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,8 +37,30 @@ TEST(CountingText, StepsAndRounding) {
       {5, 5, 10, {}},        {10, 0, 5, {}},
       {0, 10, 0, {}},        {0, 10, -3, {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(UltilEffect::IncreaseSteps(c.start, c.target, c.limit), c.shown) << c.start << ".." << c.target;
+  for (const auto& c : cases) {
+    std::vector<int> shown;
+    const long long steps = UltilEffect::StepCount(c.start, c.target, c.limit);
+    for (long long i = 0; i < steps; ++i) shown.push_back(UltilEffect::StepValue(c.start, c.target, steps, i));
+    EXPECT_EQ(shown, c.shown) << c.start << ".." << c.target;
+  }
+}
+
+// Every step was once worked out in advance: 1e8 steps cost 400 MB before the first showed.
+TEST(CountingText, AHugeCountHoldsNoListOfItsSteps) {
+  platform::Engine engine;
+  auto& host = engine.world().CreateObject("host").AddComponent<Host>();
+  UltilEffect effect(nullptr, &host);
+  std::string last;
+  auto heap = [] {
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // small blocks and mapped large ones
+  };
+  const size_t before = heap();
+  auto handle = effect.EffectIncreaseText([&](const std::string& t) { last = t; }, 0, 100000000, 10.f, 100000000, "{0}");
+  engine.Step(0.05);
+  EXPECT_LT(heap(), before + (size_t{1} << 20));
+  EXPECT_NE(last, "");
+  platform::StopRoutine(handle);
 }
 
 TEST(CountingText, CompositeFormatting) {
@@ -141,6 +164,22 @@ TEST_F(BurstTest, AOneShotBurstSpawnsItsCountOverASecondInsideTheDisc) {
   EXPECT_EQ(Sparks().size(), 4u) << "all four lived at once, so none was reused";
   EXPECT_FALSE(spawner_->isPlaying);
   EXPECT_EQ(SimplePool::Find(spark_)->WaitingCount(), 4u) << "each particle went back after its lifetime";
+}
+
+TEST_F(BurstTest, AParticleOfSpeedZeroStaysWhereItWasSpawned) {
+  std::ofstream(root_ / "Still.json") << R"({"name": "Still", "components": [
+      {"type": "MyParticle"},
+      {"type": "ParticleSystem", "startLifetime": 1.5, "playOnAwake": false}]})";
+  spawner_->particlePrefab = platform::Resources::LoadPrefab("Still");
+  spawner_->minEmision = spawner_->maxEmision = 1;
+  spawner_->Play(0);
+  platform::GameObject* still = nullptr;
+  for (auto* go : engine_.world().Roots())
+    if (go->name().starts_with("Still (")) still = go;
+  ASSERT_NE(still, nullptr);
+  const auto at = still->transform().position();
+  for (int i = 0; i < 5; ++i) engine_.Step(0.1);
+  EXPECT_EQ(still->transform().position(), at);
 }
 
 TEST_F(BurstTest, StopEndsTheBurstAndALoopKeepsSpawning) {
