@@ -12,10 +12,22 @@ namespace VantorFramework {
 
 namespace {
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
+/// The pattern with "{0}" and "{1}" filled in one pass, so a "{1}" inside the file name that
+/// fills "{0}" stays as it is.
+std::string Fill(const std::string& pattern, const std::string& zero, const std::string& one = {}) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 3, "{0}") == 0) {
+      out += zero;
+      i += 2;
+    } else if (pattern.compare(i, 3, "{1}") == 0) {
+      out += one;
+      i += 2;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
 }
 
 // The file name comes from authored data: it must not lead out of the capture folder.
@@ -48,7 +60,7 @@ void RenderModelTo2D::Capture(const std::string& path) {
 
 void RenderModelTo2D::StartRender() {
   PathSave = DataFolder() + "/RenderModel/{0}.png";
-  Capture(Replace(PathSave, "{0}", CheckedName(filename)));
+  Capture(Fill(PathSave, CheckedName(filename)));
 }
 
 void RenderModelTo2D::StartRenderAnimEvent() { isRendering = true; }
@@ -59,7 +71,7 @@ void RenderModelTo2D::OnUpdate() {
   if (!isRendering) return;
   PathSave = DataFolder() + "/RenderModel/{0}/frame_{1}.png";
   try {
-    Capture(Replace(Replace(PathSave, "{0}", CheckedName(filename)), "{1}", std::to_string(cntFrame)));
+    Capture(Fill(PathSave, CheckedName(filename), std::to_string(cntFrame)));
   } catch (const std::exception& e) {
     // One line, not one per frame: the capture stops until it is started again.
     isRendering = false;

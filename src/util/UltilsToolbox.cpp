@@ -75,15 +75,17 @@ const RandomData* UltilsToolbox::RandomItem(const std::vector<RandomData>& data,
   return nullptr;
 }
 
+// fmod takes off the whole turns the integer part holds, as the integer division did, without
+// casting an angle beyond int's range (undefined).
 float UltilsToolbox::NormalizeAngle(float _angle, float minRange) {
-  float angle = _angle - 360.f * static_cast<float>(static_cast<int>(_angle) / 360);
+  float angle = std::fmod(_angle, 360.f);
   if (angle < minRange) angle += 360.f;
   if (angle > minRange + 360.f) angle -= 360.f;
   return angle;
 }
 
 float UltilsToolbox::NormalizeAngle(float _angle, float minRange, float maxRange) {
-  float angle = _angle - 360.f * static_cast<float>(static_cast<int>(_angle) / 360);
+  float angle = std::fmod(_angle, 360.f);
   if (angle < minRange) angle += 360.f;
   if (angle > maxRange) angle -= 360.f;
   return angle;

@@ -174,6 +174,16 @@ TEST_F(CaptureTest, WritesOnePictureAndThenOnePerFrame) {
   EXPECT_FALSE(fs::exists(data_ / "RenderModel/hero/frame_3.png"));
 }
 
+TEST_F(CaptureTest, BracesInTheFileNameAreKeptAsWritten) {
+  capture_->filename = "take{1}";
+  capture_->StartRender();
+  EXPECT_TRUE(fs::exists(data_ / "RenderModel/take{1}.png"));
+  capture_->StartRenderAnimEvent();
+  engine_.Step(1.0 / 60);
+  capture_->EndRenderAnimEvent();
+  EXPECT_TRUE(fs::exists(data_ / "RenderModel/take{1}/frame_0.png"));
+}
+
 TEST_F(CaptureTest, AFileNameThatLeavesTheFolderIsRefused) {
   for (const char* bad : {"../escape", "a/b", "..", ""}) {
     capture_->filename = bad;

@@ -103,6 +103,9 @@ TEST(ToolboxGeometry, NormalizeAngle) {
       {725, 0, kNaN, 5},   {-30, 0, kNaN, 330},     {-30, -180, kNaN, -30},
       {360, 0, kNaN, 0},   {-725, 0, kNaN, 355},    {190, -180, kNaN, -170},
       {200, 0, 180, -160}, {45.5f, 0, kNaN, 45.5f}, {-400.25f, 0, kNaN, 319.75f},
+      // Beyond int: once cast to int, which is undefined (and in practice gave INT_MIN).
+      {1e30f, 0, kNaN, std::fmod(1e30f, 360.f)}, {-3e9f, 0, kNaN, std::fmod(-3e9f, 360.f) + 360.f},
+      {4294967296.f, -180, 180, -104},  // 2^32 is 256 past a whole turn
   };
   for (const auto& c : cases) {
     const float got =
