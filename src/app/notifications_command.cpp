@@ -10,7 +10,6 @@
 #include "device/NotificationMgr.h"
 #include "platform/app.h"
 #include "platform/engine.h"
-#include "platform/engine/files/asset_root.h"
 #include "platform/notifications.h"
 #include "platform/resources.h"
 #include "platform/services/notifications_desktop.h"
@@ -79,7 +78,7 @@ int NotificationsSchedule() {
 }
 
 int NotificationsSchedule(const std::string& dataDir, const std::string& assetRoot) {
-  platform::UseAssetRoot(assetRoot);
+  platform::Resources::SetRoot(platform::ResolveAssetRoot(assetRoot));
   if (!dataDir.empty()) platform::Application::SetPersistentDataPath(dataDir);
   return NotificationsSchedule();
 }

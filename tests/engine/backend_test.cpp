@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,13 +157,13 @@ TEST_F(BackendSeam, ServiceTasksRunInTheStepThatReachesThemInDueOrder) {
   EXPECT_EQ(a.Pending(), 0u);
 }
 
-TEST(FindFont, AFontShippedWithTheAssetsWinsOverTheSystemOne) {
-  const fs::path dir = lc_test::FreshTestDir("font");
-  EXPECT_EQ(platform::FindFont(dir, true), "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-  fs::create_directories(dir / "fonts");
-  std::ofstream(dir / "fonts" / "DejaVuSans-Bold.ttf") << "font";
-  EXPECT_EQ(platform::FindFont(dir, true), dir / "fonts" / "DejaVuSans-Bold.ttf");
-  EXPECT_EQ(platform::FindFont(dir, false), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+TEST(FindFont, BothFontsShipWithTheAssets) {
+  // The game opens no system font: what FindFont names must be in the shipped assets.
+  for (const bool bold : {false, true}) {
+    const fs::path font = platform::FindFont(LC_ASSET_ROOT, bold);
+    EXPECT_TRUE(fs::is_regular_file(font)) << font;
+    EXPECT_GT(fs::file_size(font), 100000u) << font;
+  }
 }
 
 }  // namespace

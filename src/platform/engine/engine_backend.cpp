@@ -138,12 +138,7 @@ std::filesystem::path ResolveAssetRoot(const std::string& option) {
 }
 
 std::filesystem::path FindFont(const std::filesystem::path& assetRoot, bool bold) {
-  const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-  if (!assetRoot.empty()) {
-    std::error_code ec;
-    if (auto shipped = assetRoot / "fonts" / file; std::filesystem::is_regular_file(shipped, ec)) return shipped;
-  }
-  return std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file;
+  return assetRoot / "fonts" / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
 }
 
 }  // namespace platform

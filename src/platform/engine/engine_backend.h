@@ -110,7 +110,7 @@ std::chrono::system_clock::time_point CalendarNow();
 /// as given (may be empty), with a log line saying where it was found. Throws AssetRootError.
 /// Every backend's AssetRoot comes from this.
 std::filesystem::path ResolveAssetRoot(const std::string& option);
-/// The font file: fonts/ under the asset root when it ships one, else the system's DejaVu Sans.
+/// The font file: DejaVu Sans (or Sans Bold), which ships in the assets' fonts/.
 std::filesystem::path FindFont(const std::filesystem::path& assetRoot, bool bold);
 
 }  // namespace platform

@@ -4,9 +4,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/log.h"
-#include "platform/resources.h"
-
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -79,13 +76,6 @@ AssetRootInputs ProcessAssetRootInputs(const std::string& option) {
   if (ec) in.executable.clear();
   in.installed = LC_INSTALLED_ASSETS;  // set by the build: the install prefix's data folder
   return in;
-}
-
-AssetRoot UseAssetRoot(const std::string& option) {
-  AssetRoot root = FindAssetRoot(ProcessAssetRootInputs(option));
-  Resources::SetRoot(root.path);
-  Log::Info("assets: " + root.path.string() + " (" + root.foundBy + ")");
-  return root;
 }
 
 }  // namespace platform

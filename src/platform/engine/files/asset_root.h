@@ -38,10 +38,6 @@ AssetRoot FindAssetRoot(const AssetRootInputs& inputs);
 /// folder the program was configured to install into.
 AssetRootInputs ProcessAssetRootInputs(const std::string& option);
 
-/// Applies the rule for this process (option: --assets as given, may be empty) and makes the
-/// result the resource root. Throws AssetRootError.
-AssetRoot UseAssetRoot(const std::string& option);
-
 /// The source folder named by a build tree's CMakeCache.txt, for a program inside that build
 /// tree (up to two folders below it); empty when the program is not in a build tree.
 std::filesystem::path SourceTreeOf(const std::filesystem::path& executable);
