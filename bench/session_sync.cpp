@@ -1,6 +1,7 @@
 // One hour of one mode on the real stage: every slot filled and emptied at random (seeded),
-// cycles 1 and 2 mixed, frames of 8 to 50 ms with a 300 ms stall each minute. From the voice
-// commands the mixer performed it prints, for starts stamped with the restart's due time (what
+// half the beats dropped from inside a frame as a drag drops them, cycles 1 and 2 mixed, frames
+// of 8 to 50 ms with a 300 ms stall each minute. From the voice commands the mixer performed it
+// prints, for starts stamped with the restart's due time (what
 // the game does) and for starts at the frame's time (simulated: each start moved to the frame
 // in which it was issued), the largest distance of a restart from its grid position, the
 // largest skew between the voices of one restart, and the largest join error: how far the
@@ -35,6 +36,7 @@
 #include "platform/prefs_store.h"
 #include "platform/render2d.h"
 #include "platform/resources.h"
+#include "platform/tween.h"
 #include "resources/SimplePool.h"
 
 namespace {
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
 
     // Per restart due time: the frames of its voices, as performed and at the frame's time.
     std::map<double, std::pair<std::vector<int64_t>, std::vector<int64_t>>> restartsByStamp;
-    int64_t gridBase = 0;  // output frame of the current grid's origin (first beat on an empty stage)
+    int64_t gridBase = 0;  // output frame of the current grid's origin (the first replay on an empty stage)
     std::map<int, LoopStart> loops;  // by cycle; stale once the stage's loop of that cycle is another tween
     platform::AudioEngine::Instance().SetVoiceListener([&](const platform::VoiceEvent& e, const platform::VoiceLogTag& t) {
       if (t.slot < 0 || e.kind != platform::VoiceEventKind::Start) return;
@@ -114,7 +116,12 @@ int main(int argc, char** argv) {
       const int64_t atFrameTime = e.frame + std::llround((frameTimeNow - e.stamp) * kRate);
       const auto own = gameplay.dictTweenBeatLoop.find(cycle);
       if (e.pos == 0 && own != gameplay.dictTweenBeatLoop.end()) {
-        if (!running(cycle)) loops[cycle] = {own->second.id(), e.frame};
+        if (!running(cycle)) {
+          bool first = true;  // on an empty stage: this replay sets the grid
+          for (auto& [c, mark] : loops) first = first && !running(c);
+          loops[cycle] = {own->second.id(), e.frame};
+          if (first) gridBase = e.frame;
+        }
         const int64_t ideal = std::llround(e.stamp * kRate) + platform::AudioEngine::Instance().clockMap().offset();
         const int64_t onGrid = Fold(ideal - gridBase, kLoop);
         stamped.restartToGrid = std::max({stamped.restartToGrid, std::abs(e.frame - ideal), onGrid});
@@ -167,8 +174,11 @@ int main(int argc, char** argv) {
     const auto& beats = game->gameDataMgr->dictModePlayBeats.at(ModePlay::Mode1);
 
     std::uniform_real_distribution<double> gap(0.3, 2.5);
+    std::mt19937_64 dragRng(11);  // its own draws, so the other actions keep their sequence
+    std::bernoulli_distribution dragged(0.5);
+    std::uniform_real_distribution<double> lift(0.1, 1.2);  // seconds from press to release
     double nextAction = wall + 1.0;
-    uint64_t adds = 0, removes = 0;
+    uint64_t adds = 0, removes = 0, dragsStarted = 0;
     while (wall < seconds) {
       if (wall >= nextAction) {
         nextAction = wall + gap(rng);
@@ -185,10 +195,30 @@ int main(int argc, char** argv) {
             if (!used) free.push_back(id);
           }
           if (!free.empty()) {
-            if (stage.CountSlotFilled() == 0)
-              gridBase = platform::AudioEngine::Instance().FrameFor(platform::Time::timeAsDouble());
-            slot->ApplyBeat(free[std::uniform_int_distribution<size_t>(0, free.size() - 1)(rng)]);
-            ++adds;
+            const std::string beat = free[std::uniform_int_distribution<size_t>(0, free.size() - 1)(rng)];
+            auto add = [&stage, &adds, slot, beat] {
+              // A drag may end after other actions: the slot and the beat must still be free.
+              if (!slot->isEmpty) return;
+              for (auto* s : stage.Slots())
+                if (!s->isEmpty && s->id == beat) return;
+              slot->ApplyBeat(beat);
+              ++adds;
+            };
+            if (dragged(dragRng)) {
+              // Dropped as a drag drops: from the ticker made when the finger went down, in the
+              // tweens' pass of the frame it is lifted in, after loops older than the ticker
+              // have updated and before younger ones have.
+              const double liftAt = wall + lift(dragRng);
+              auto lifted = std::make_shared<bool>(false);
+              platform::Tweens::DelayedCall(1.0f, {}).OnUpdate([add, liftAt, lifted] {
+                if (*lifted || platform::Time::timeAsDouble() < liftAt) return;
+                *lifted = true;
+                add();
+              });
+              ++dragsStarted;
+            } else {
+              add();
+            }
           }
         }
       }
@@ -201,9 +231,10 @@ int main(int argc, char** argv) {
       stamped.skew = std::max(stamped.skew, *a1 - *a0);
       frameTime.skew = std::max(frameTime.skew, *b1 - *b0);
     }
-    std::printf("session_sync: %.0f s of Mode1, %llu frames of 8-50 ms with a 300 ms stall each minute, %llu adds, %llu removes\n",
+    std::printf("session_sync: %.0f s of Mode1, %llu frames of 8-50 ms with a 300 ms stall each minute, %llu adds "
+                "(%llu drags begun), %llu removes\n",
                 wall, static_cast<unsigned long long>(platform::Time::frameCount()), static_cast<unsigned long long>(adds),
-                static_cast<unsigned long long>(removes));
+                static_cast<unsigned long long>(dragsStarted), static_cast<unsigned long long>(removes));
     std::printf("%-44s %14s %14s\n", "", "stamped", "frame time");
     std::printf("%-44s %14lld %14lld\n", "largest restart-to-grid distance (samples)", static_cast<long long>(stamped.restartToGrid),
                 static_cast<long long>(frameTime.restartToGrid));

@@ -74,6 +74,7 @@ struct JoinCase {
   double addAt;
   double clipStart;   // where the joined clip's position 0 lies: the pass it joins began there
   double nextReplay;  // where the loop it joins replays it from the start
+  double pressAt = -1;  // when set, dropped as a drag drops: from a tween made then, in its update
 };
 
 class JoinTest : public SchedulerTest, public ::testing::WithParamInterface<JoinCase> {};
@@ -88,8 +89,18 @@ TEST_P(JoinTest, AJoinStartsInThePassOfTheLoopItJoins) {
     RunTo(t0 + c.beforeAt, kOddFrame);
     Drop(2, c.before);
   }
-  RunTo(t0 + c.addAt, kOddFrame);
-  const double joinedAt = Drop(1, c.beat);
+  double joinedAt = -1;
+  if (c.pressAt >= 0) {
+    RunTo(t0 + c.pressAt, kOddFrame);
+    platform::Tweens::DelayedCall(10.f, {}).OnUpdate([&] {
+      if (joinedAt < 0 && platform::Time::timeAsDouble() >= t0 + c.addAt - 1e-9) joinedAt = Drop(1, c.beat);
+    });
+    RunTo(t0 + c.addAt, kOddFrame);
+    ASSERT_GE(joinedAt, 0);
+  } else {
+    RunTo(t0 + c.addAt, kOddFrame);
+    joinedAt = Drop(1, c.beat);
+  }
   EXPECT_EQ(Slot(1).cycleLoop, c.cycle);
   RunTo(t0 + c.nextReplay + 0.5, kOddFrame);
 
@@ -114,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"Cycle2BeforeItsLoopBeginsOnAnOddBoundary", nullptr, 0, "beat_08", 2, 5.0, 4.0, 6.0},
         // Its own loop runs, begun on an odd boundary (6): a whole cycle-1 period from the grid
         // of the first loop folded by four seconds.
-        JoinCase{"Cycle2OntoItsOwnLoopBegunOnAnOddBoundary", "beat_09", 5.0, "beat_08", 2, 7.3, 6.0, 10.0}),
+        JoinCase{"Cycle2OntoItsOwnLoopBegunOnAnOddBoundary", "beat_09", 5.0, "beat_08", 2, 7.3, 6.0, 10.0},
+        // The same, dropped from a drag's tween begun before that loop: the tween updates after
+        // the first loop and before the younger one, in the frame of the drop.
+        JoinCase{"Cycle2DraggedOntoItsOwnLoopBegunDuringTheDrag", "beat_09", 5.0, "beat_08", 2, 7.3, 6.0, 10.0, 5.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerTest, ANewCycleGetsItsLoopOnTheNextBoundaryAndKeepsItsOwnPeriod) {
