@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "audio/TestScript.h"
 #include "core/GameMgr.h"
 #include "core/LoadingMgr.h"
 #include "gameplay/GameplayMgr.h"
@@ -42,5 +43,6 @@ void RegisterGameComponents() {
     registry.Register<StageBackground>("StageBackground");
     registry.Register<SlotBeatController>("SlotBeatController");
     registry.Register<SlotConfig>("SlotConfig");
+    registry.Register<TestScript>("TestScript");
   });
 }

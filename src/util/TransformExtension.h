@@ -43,6 +43,10 @@ class TransformExtension {
   static void LookAtPivotX(platform::Transform& tr, platform::Vec3 target);
   /// Turns the node about z so that its up axis points at `target`.
   static void LookAtPivotY(platform::Transform& tr, platform::Vec3 target);
+  // Not provided, on purpose: LookAtPivotZ (pointing the forward axis at a target needs a turn
+  // about x or y, which this engine's 2D transform does not have) and LookAtPivotY with a 2D
+  // target (a 2D engine has no second form to offer: the Vec3 one above takes any point of the
+  // plane, its z ignored).
 };
 
 }  // namespace VantorFramework

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "audio/AudioMgr.h"
+#include "audio/TestScript.h"
 #include "audio_test_util.h"
 #include "core/GameMgr.h"
 #include "data/PrefsMgr.h"
@@ -12,6 +13,8 @@
 #include "platform/frame.h"
 #include "platform/prefs_store.h"
 #include "resources/SimplePool.h"
+
+void RegisterGameComponents();
 
 using namespace platform;
 using namespace VantorFramework;
@@ -190,4 +193,21 @@ TEST_F(AudioMgrTest, MissingTemplateFailsConstructionAndMissingMixerFailsTheSett
   EXPECT_EQ(m.mainMixed, nullptr);
   EXPECT_THROW(m.MusicVolume(-10), std::logic_error);
   EXPECT_THROW(m.SoundOn(true), std::logic_error);
+}
+
+// A template could not name the developer component: it was never registered.
+TEST_F(AudioMgrTest, ATemplateCanUseTestScriptAndItPlaysFromTheMiddle) {
+  RegisterGameComponents();
+  Write("Dev.json", R"({"name": "Dev", "components": [{"type": "AudioSource", "clip": "Sounds/button_click"},
+                                                       {"type": "TestScript"}]})");
+  auto prefab = Resources::LoadPrefab("Dev");
+  ASSERT_NE(prefab, nullptr);
+  auto& dev = Instantiate(*prefab);
+  ASSERT_NE(dev.GetComponent<TestScript>(), nullptr);
+  engine_.Step(0.01);
+  starts_.clear();
+  dev.GetComponent<TestScript>()->PlayAtMiddleSound();
+  engine_.Step(0.01);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].first.pos, 2400) << "half of the 4800-frame clip";
 }

@@ -186,6 +186,9 @@ class Window {
             case SDLK_RETURN: Input::InjectKey(KeyCode::Return, down); break;
             case SDLK_BACKSPACE: Input::InjectKey(KeyCode::Backspace, down); break;
             case SDLK_g: Input::InjectKey(KeyCode::G, down); break;
+            case SDLK_F11:
+              if (down && !e.key.repeat) Application::SetFullScreen(!Application::fullScreen());
+              break;
             default: break;
           }
           break;
@@ -194,6 +197,22 @@ class Window {
           break;
       }
     }
+    FollowFullScreen();
+  }
+
+  // The window follows Application::fullScreen (F11, or the game): the desktop's resolution,
+  // the frame letterboxed in it as in a window.
+  void FollowFullScreen() {
+    const bool want = Application::fullScreen();
+    if (want == fullScreen_) return;
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      Log::Error(std::string("window: cannot ") + (want ? "enter" : "leave") + " full screen: " + SDL_GetError());
+      Application::SetFullScreen(fullScreen_);
+      return;
+    }
+    fullScreen_ = want;
+    UpdateGeometry();
+    RenderSystem::InvalidateOutput();
   }
 
   // Shows the frame when one was drawn since the last call; false when nothing changed.
@@ -236,6 +255,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   int refreshHz_ = 0;
   bool started_ = false, vsync_ = false, mouseDown_ = false;
+  bool fullScreen_ = false;  // what the window was last switched to
   float pixelsPerPoint_ = 1;
   Viewport view_;
   std::map<SDL_FingerID, int> fingers_;
