@@ -1,16 +1,24 @@
-// The cost of one frame (update, layout, render) of a screen with 200 UI elements (a grid of
-// 150 images with sprites and 50 labels) over 50 world sprites, on the headless backend at
-// 540 x 1260 pixels. Also the render alone, and a frame whose world sprites all turn a little
-// every frame, as dancing characters do, so none of them is drawn as it was the frame before.
+// The cost of one frame (update, layout, building the drawing, drawing it) of a screen with
+// 200 UI elements (a grid of 150 images with sprites and 50 labels) over 50 world sprites, at
+// 540 x 1260 pixels, drawn as the window draws: through an SDL renderer. Software: SDL's
+// software renderer onto a surface (the window's fallback, and what screenshots use). OpenGL:
+// a hidden window's OpenGL renderer, when a display and GL are there (Mesa's llvmpipe here).
 //
-// Figures (540 x 1260, shared 2-core machine; wall ms per frame, three runs each):
-//   before the span cache and the second raster thread:  BM_Frame 32.7 / 34.2 / 32.6,
-//                                                        BM_FrameMoving 32.6 / 35.0 / 45.4
-//   after:                                               BM_Frame 3.6 / 3.0 / 3.6,
-//                                                        BM_FrameMoving 13.7 / 12.0 / 12.5
-// Instructions per frame under callgrind (both threads, steady state, frames 3 to 6):
-//   before 306.0 M (static) and 306.1 M (moving); after 48.4 M and 203.1 M.
+//   BM_FrameStill       nothing moves: the frame is built, found equal, and not drawn
+//   BM_FrameMoving      every world sprite turns a little each frame, as dancing characters do
+//   BM_FrameRedrawn     the whole frame drawn every frame (a window that lost its picture)
+//   BM_FrameWithoutRender  no renderer at all (headless sessions without screenshots)
+//
+// Figures (540 x 1260, shared 15-core machine under load; wall ms per frame):
+//   before, the CPU rasteriser with its span cache and two threads (80367f1):
+//     still screen (drawn anyway) 2.9, every sprite turning 18.1, no renderer 0.041
+//   after, SDL's software renderer: still 0.09-0.12 (not drawn), turning 11.0-11.9, whole
+//     redraw 9.9-10.4; OpenGL (Mesa llvmpipe, no GPU): still 0.11-0.16, turning 3.3-7.3
+//     (2.6-2.8 of them on this thread), whole redraw 4.1-7.2; no renderer 0.047-0.049
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "platform/engine.h"
 #include "platform/render2d.h"
@@ -20,13 +28,41 @@ namespace {
 
 using namespace platform;
 
+constexpr int kW = 540, kH = 1260;
+
+// Where the frame is drawn: a software renderer on a surface, or a hidden GL window.
+struct Output {
+  SDL_Surface* surface = nullptr;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  explicit Output(bool gl) {
+    if (!gl) {
+      surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+      renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+      return;
+    }
+    if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    window = SDL_CreateWindow("bench_frame", 0, 0, kW, kH, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  }
+  ~Output() {
+    RenderSystem::AttachOutput(nullptr);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+  }
+};
+
 struct Scene {
   Engine engine;
   std::vector<GameObject*> sprites;
-  explicit Scene(bool render) {
+  explicit Scene(SDL_Renderer* output) {
     AttachPresentation(engine);
-    RenderSystem::SetEnabled(render);
-    Screen::SetSize(540, 1260);
+    RenderSystem::SetEnabled(output != nullptr);
+    RenderSystem::AttachOutput(output);
+    RenderSystem::SetOutputViewport(0, 0, kW, kH);
+    Screen::SetSize(kW, kH);
     auto& world = engine.world();
     auto& camGo = world.CreateObject("Main Camera");
     camGo.tag = "MainCamera";
@@ -72,31 +108,47 @@ struct Scene {
       }
     }
     engine.Step(1.0 / 60);
+    RenderSystem::TakePresent();
   }
   ~Scene() { DetachPresentation(engine); }
+  // One frame; true when it was drawn.
+  bool Frame() {
+    engine.Step(1.0 / 60);
+    return RenderSystem::TakePresent();
+  }
 };
 
-void BM_Frame(benchmark::State& state) {
-  Scene scene(true);
-  for (auto _ : state) scene.engine.Step(1.0 / 60);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+enum class Motion { Still, Moving, Redrawn };
 
-void BM_FrameMoving(benchmark::State& state) {
-  Scene scene(true);
-  for (auto _ : state) {
-    for (auto* go : scene.sprites) go->transform().localEulerAngles.z += 1.5f;
-    scene.engine.Step(1.0 / 60);
+void Run(benchmark::State& state, bool gl, Motion motion) {
+  Output out(gl);
+  if (!out.renderer) {
+    state.SkipWithError(gl ? "no OpenGL renderer here (needs DISPLAY and Mesa)" : "no software renderer");
+    return;
   }
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  Scene scene(out.renderer);
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    if (motion == Motion::Moving)
+      for (auto* go : scene.sprites) go->transform().localEulerAngles.z += 1.5f;
+    if (motion == Motion::Redrawn) RenderSystem::InvalidateOutput();
+    drawn += scene.Frame();
+    SDL_RenderFlush(out.renderer);  // the drawing done, as a present would wait for it
+  }
+  state.counters["drawn"] = benchmark::Counter(static_cast<double>(drawn) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_FrameMoving)->Unit(benchmark::kMillisecond);
+
+void BM_FrameStill(benchmark::State& s) { Run(s, s.range(0) != 0, Motion::Still); }
+void BM_FrameMoving(benchmark::State& s) { Run(s, s.range(0) != 0, Motion::Moving); }
+void BM_FrameRedrawn(benchmark::State& s) { Run(s, s.range(0) != 0, Motion::Redrawn); }
+// Argument 0: SDL's software renderer; 1: OpenGL.
+BENCHMARK(BM_FrameStill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMoving)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRedrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutRender(benchmark::State& state) {
-  Scene scene(false);
+  Scene scene(nullptr);
   for (auto _ : state) scene.engine.Step(1.0 / 60);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameWithoutRender)->Unit(benchmark::kMillisecond);
 

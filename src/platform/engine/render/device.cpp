@@ -46,6 +46,35 @@ void Convert(const uint8_t* src, int w, int h, uint8_t fill, uint32_t* out) {
       out[static_cast<size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
 }
+// The four corners of two triangles that share two of them.
+bool QuadCorners(const Frame& f, const int* tri, const SDL_Vertex* v[4]) {
+  int corner[4], n = 0;
+  for (int i = 0; i < 6; ++i) {
+    bool seen = false;
+    for (int j = 0; j < n; ++j) seen = seen || corner[j] == tri[i];
+    if (!seen) {
+      if (n == 4) return false;
+      corner[n++] = tri[i];
+    }
+  }
+  if (n != 4) return false;
+  for (int i = 0; i < 4; ++i) v[i] = &f.vertices[static_cast<size_t>(corner[i])];
+  return true;
+}
+
+// The texels between texture coordinates u0..u1, v0..v1 (0..1). A copy takes whole texels: a
+// quad whose texture edges fall between texels stays triangles.
+bool SourceRect(float u0, float u1, float v0, float v1, const Texture2D& t, SDL_Rect& out) {
+  const float su0 = u0 * t.width(), su1 = u1 * t.width(), sv0 = v0 * t.height(), sv1 = v1 * t.height();
+  auto whole = [](float x) { return std::abs(x - std::round(x)) < 1e-3f; };
+  if (!whole(su0) || !whole(su1) || !whole(sv0) || !whole(sv1) || su0 < 0 || sv0 < 0 || su1 > t.width() + 0.5f ||
+      sv1 > t.height() + 0.5f)
+    return false;
+  out = {static_cast<int>(std::lround(su0)), static_cast<int>(std::lround(sv0)), static_cast<int>(std::lround(su1 - su0)),
+         static_cast<int>(std::lround(sv1 - sv0))};
+  return out.w > 0 && out.h > 0;
+}
+
 // Two triangles that make an upright rectangle of one colour, its texture along the axes:
 // drawn as a copy of a source rectangle (mirrored where the texture runs backwards). SDL's
 // software renderer takes such quads for copies itself but loses their orientation; doing it
@@ -58,18 +87,8 @@ struct RectQuad {
 };
 
 bool AsRectQuad(const Frame& f, const int* tri, const Texture2D& t, RectQuad& out) {
-  int corner[4], n = 0;
-  for (int i = 0; i < 6; ++i) {
-    bool seen = false;
-    for (int j = 0; j < n; ++j) seen = seen || corner[j] == tri[i];
-    if (!seen) {
-      if (n == 4) return false;
-      corner[n++] = tri[i];
-    }
-  }
-  if (n != 4) return false;
   const SDL_Vertex* v[4];
-  for (int i = 0; i < 4; ++i) v[i] = &f.vertices[static_cast<size_t>(corner[i])];
+  if (!QuadCorners(f, tri, v)) return false;
   float x0 = v[0]->position.x, x1 = x0, y0 = v[0]->position.y, y1 = y0;
   for (auto* p : v) {
     x0 = std::min(x0, p->position.x), x1 = std::max(x1, p->position.x);
@@ -93,18 +112,55 @@ bool AsRectQuad(const Frame& f, const int* tri, const Texture2D& t, RectQuad& ou
     if ((p->position.y == y0 ? topLeft : bottomRight)->tex_coord.y != p->tex_coord.y) return false;
   }
   const float u0 = topLeft->tex_coord.x, u1 = bottomRight->tex_coord.x, v0 = topLeft->tex_coord.y, v1 = bottomRight->tex_coord.y;
-  const float su0 = std::min(u0, u1) * t.width(), su1 = std::max(u0, u1) * t.width();
-  const float sv0 = std::min(v0, v1) * t.height(), sv1 = std::max(v0, v1) * t.height();
-  // A copy takes whole texels: a quad whose texture edges fall between texels stays triangles.
-  auto whole = [](float x) { return std::abs(x - std::round(x)) < 1e-3f; };
-  if (!whole(su0) || !whole(su1) || !whole(sv0) || !whole(sv1) || su0 < 0 || sv0 < 0 || su1 > t.width() + 0.5f ||
-      sv1 > t.height() + 0.5f)
-    return false;
-  out.src = {static_cast<int>(std::lround(su0)), static_cast<int>(std::lround(sv0)), static_cast<int>(std::lround(su1 - su0)),
-             static_cast<int>(std::lround(sv1 - sv0))};
-  if (out.src.w <= 0 || out.src.h <= 0) return false;
+  if (!SourceRect(std::min(u0, u1), std::max(u0, u1), std::min(v0, v1), std::max(v0, v1), t, out.src)) return false;
   out.dst = {x0, y0, x1 - x0, y1 - y0};
   out.flip = static_cast<SDL_RendererFlip>((u0 > u1 ? SDL_FLIP_HORIZONTAL : 0) | (v0 > v1 ? SDL_FLIP_VERTICAL : 0));
+  out.color = v[0]->color;
+  return true;
+}
+// Two triangles that make a turned rectangle of one colour whose texture runs along its
+// sides: on SDL's software renderer a rotated copy, which costs far less than its triangles.
+struct TurnedQuad {
+  SDL_FRect dst;  // before turning, centred where the quad is
+  SDL_Rect src;
+  double degrees;
+  SDL_RendererFlip flip;
+  SDL_Color color;
+};
+
+bool AsTurnedQuad(const Frame& f, const int* tri, const Texture2D& t, TurnedQuad& out) {
+  const SDL_Vertex* v[4];
+  if (!QuadCorners(f, tri, v)) return false;
+  float u0 = v[0]->tex_coord.x, u1 = u0, v0 = v[0]->tex_coord.y, v1 = v0;
+  for (auto* p : v) {
+    if (std::memcmp(&p->color, &v[0]->color, sizeof(SDL_Color)) != 0) return false;
+    u0 = std::min(u0, p->tex_coord.x), u1 = std::max(u1, p->tex_coord.x);
+    v0 = std::min(v0, p->tex_coord.y), v1 = std::max(v1, p->tex_coord.y);
+  }
+  // The corners by their place in the texture: top-left, top-right, bottom-left, bottom-right.
+  const SDL_Vertex* at[4] = {};
+  for (auto* p : v) {
+    const bool left = p->tex_coord.x == u0, right = p->tex_coord.x == u1, top = p->tex_coord.y == v0, bottom = p->tex_coord.y == v1;
+    if (!(left || right) || !(top || bottom) || u1 <= u0 || v1 <= v0) return false;
+    const int k = (left ? 0 : 1) + (top ? 0 : 2);
+    if (at[k]) return false;
+    at[k] = p;
+  }
+  const float ex = at[1]->position.x - at[0]->position.x, ey = at[1]->position.y - at[0]->position.y;  // texture x on screen
+  const float fx = at[2]->position.x - at[0]->position.x, fy = at[2]->position.y - at[0]->position.y;  // texture y on screen
+  const float w = std::hypot(ex, ey), h = std::hypot(fx, fy);
+  if (w < 1 || h < 1) return false;
+  // A rectangle: square corners, and the fourth corner where the other three put it.
+  if (std::abs(ex * fx + ey * fy) > 1e-3f * w * h) return false;
+  if (std::abs(at[0]->position.x + ex + fx - at[3]->position.x) > 0.05f ||
+      std::abs(at[0]->position.y + ey + fy - at[3]->position.y) > 0.05f)
+    return false;
+  if (!SourceRect(u0, u1, v0, v1, t, out.src)) return false;
+  const float cx = at[0]->position.x + (ex + fx) * 0.5f, cy = at[0]->position.y + (ey + fy) * 0.5f;
+  out.dst = {cx - w * 0.5f, cy - h * 0.5f, w, h};
+  out.degrees = std::atan2(ey, ex) * 57.29577951308232;
+  // Texture y turned the other way round from texture x (y down): a mirror image.
+  out.flip = ex * fy - ey * fx < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
   out.color = v[0]->color;
   return true;
 }
@@ -349,6 +405,16 @@ void Device::DrawPass(const Frame& frame, const Pass& pass, const SDL_Rect* regi
         SDL_RenderCopyExF(renderer_, from, src, &dst, 0, nullptr, q.flip);
         SDL_SetTextureColorMod(from, 255, 255, 255);
         SDL_SetTextureAlphaMod(from, 255);
+        t += 6;
+      } else if (TurnedQuad tq; software_ && tex && t + 6 <= c->indexCount && AsTurnedQuad(frame, idx + t, *c->texture, tq)) {
+        flush();
+        SDL_SetTextureColorMod(tex, tq.color.r, tq.color.g, tq.color.b);
+        SDL_SetTextureAlphaMod(tex, tq.color.a);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_RenderCopyExF(renderer_, tex, &tq.src, &tq.dst, tq.degrees, nullptr, tq.flip);
+        SDL_SetTextureScaleMode(tex, c->texture->pointFilter ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
         t += 6;
       } else {
         batch_.insert(batch_.end(), idx + t, idx + t + 3);
