@@ -12,6 +12,7 @@ namespace platform::sdl {
 
 struct AudioDevice::Timing {
   audio_detail::SpscRing<std::pair<int64_t, int64_t>> ring{1024};
+  audio_detail::SpscRing<std::pair<int64_t, int64_t>> positions{1024};
 };
 
 AudioDevice::AudioDevice() : AudioSystem(AudioDriveMode::Device), timing_(std::make_unique<Timing>()) {}
@@ -26,6 +27,7 @@ void AudioDevice::Callback(void* self, uint8_t* stream, int len) {
                           std::chrono::steady_clock::now().time_since_epoch()).count();
   d->mixer_->Render(reinterpret_cast<float*>(stream), frames);
   d->timing_->ring.Push({first, now});
+  d->timing_->positions.Push({first + frames, now});
 }
 
 bool AudioDevice::OpenWith(const char* driverName) {
@@ -79,13 +81,19 @@ void AudioDevice::Close() {
   }
 }
 
-bool AudioDevice::PopBufferTiming(int64_t& frame, int64_t& nanos) {
+namespace {
+bool PopPair(audio_detail::SpscRing<std::pair<int64_t, int64_t>>& ring, int64_t& frame, int64_t& nanos) {
   std::pair<int64_t, int64_t> t;
-  if (!timing_->ring.Pop(t)) return false;
+  if (!ring.Pop(t)) return false;
   frame = t.first;
   nanos = t.second;
   return true;
 }
+}  // namespace
+
+bool AudioDevice::PopBufferTiming(int64_t& frame, int64_t& nanos) { return PopPair(timing_->ring, frame, nanos); }
+
+bool AudioDevice::PopPosition(int64_t& endFrame, int64_t& nanos) { return PopPair(timing_->positions, endFrame, nanos); }
 
 void AudioDevice::OnFrameEnd() {
   if (device_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED && driver_ != "dummy") {

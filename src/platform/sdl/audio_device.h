@@ -32,6 +32,9 @@ class AudioDevice : public AudioSystem {
   /// Oldest unread (first frame, steady-clock nanoseconds) of a buffer handed to the device;
   /// false when none is waiting. For latency measurements.
   bool PopBufferTiming(int64_t& frame, int64_t& nanos);
+  /// Oldest unread (frame pulled up to, steady-clock nanoseconds) of a callback; false when none
+  /// is waiting. The window's clock follows these.
+  bool PopPosition(int64_t& endFrame, int64_t& nanos);
 
   void OnFrameEnd() override;
 

@@ -51,6 +51,7 @@ ServiceClock& SdlBackend::serviceClock() { return ServiceClock::Real(); }
 
 bool SdlBackend::OpenAudio(AudioEngine&) {
   if (!audio_.Open()) return false;
+  clock_ = AudioFollowingClock(kAudioSampleRate, audio_.bufferFrames());
   if (!audioAdded_) {
     Engine::Current().AddSystem(audio_);
     audioAdded_ = true;
@@ -72,15 +73,10 @@ void SdlBackend::PumpInput() {
 }
 
 double SdlBackend::NextFrameSeconds() {
-  const auto now = Clock::now();
-  if (!started_) {
-    started_ = true;
-    lastFrame_ = now;
-  }
-  // A stall (window dragged, debugger) counts as a quarter second at most.
-  const double dt = std::min(0.25, std::chrono::duration<double>(now - lastFrame_).count());
-  lastFrame_ = now;
-  return dt > 0 ? dt : 1e-4;
+  auto seconds = [](int64_t nanos) { return static_cast<double>(nanos) * 1e-9; };
+  for (int64_t end = 0, nanos = 0; audio_.PopPosition(end, nanos);) clock_.OnBuffer(end, seconds(nanos));
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  return clock_.NextFrame(seconds(now));
 }
 
 void SdlBackend::Present() { window_.PresentAndPace(frameStart_); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/engine_backend.h"
+#include "platform/sdl/audio_clock.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/window.h"
 
@@ -32,6 +33,8 @@ class SdlBackend final : public EngineBackend {
   bool OpenWindow(std::string& error);
 
   const char* name() const override { return "sdl"; }
+  /// How far the audio output played since the last frame (the wall clock while nothing
+  /// consumes audio).
   double NextFrameSeconds() override;
   std::chrono::system_clock::time_point CalendarNow() override { return std::chrono::system_clock::now(); }
   ServiceClock& serviceClock() override;
@@ -48,6 +51,7 @@ class SdlBackend final : public EngineBackend {
 
   GameWindow& window() { return window_; }
   AudioDevice& audio() { return audio_; }
+  const AudioFollowingClock& clock() const { return clock_; }
   const Options& options() const { return options_; }
 
  private:
@@ -64,8 +68,7 @@ class SdlBackend final : public EngineBackend {
   bool watching_ = false;
   bool minimised_ = false;
   Clock::time_point frameStart_{};
-  Clock::time_point lastFrame_{};
-  bool started_ = false;
+  AudioFollowingClock clock_;
 };
 
 /// Steps the engine once per displayed frame until the application quits, the window closes or

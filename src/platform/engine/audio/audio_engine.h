@@ -133,8 +133,10 @@ enum class AudioDriveMode : uint8_t {
 /// Sources send their commands here; AudioSystem drives it every frame.
 class AudioEngine {
  public:
-  /// Look-ahead when a device pulls the mixer: 4 ms.
-  static constexpr int64_t kDeviceLookAhead = 192;
+  /// Look-ahead when a device pulls the mixer: 60 ms. A loop restart is sent in the first frame
+  /// that reaches its due time, so the look-ahead must cover a slow frame (50 ms), a device
+  /// buffer and the callbacks' jitter for the restart to start on its sample.
+  static constexpr int64_t kDeviceLookAhead = 2880;
 
   static AudioEngine& Instance();
   /// Nullptr once the process is tearing the instance down.
