@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,72 +24,19 @@
 #include "platform/skeleton.h"
 #include "platform/ui.h"
 #include "support/test_world.h"
+#include "clips.h"
 #include "util/TransformExtension.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = LC_ASSET_ROOT;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct Wav {
-  std::vector<float> samples;  // interleaved stereo
-  size_t frames() const { return samples.size() / 2; }
-};
-
-Wav ReadWav(const fs::path& p) {
-  const std::string b = ReadFile(p);
-  EXPECT_GE(b.size(), 44u) << p;
-  Wav w;
-  if (b.size() < 44) return w;
-  uint16_t channels, bits;
-  uint32_t rate;
-  std::memcpy(&channels, b.data() + 22, 2);
-  std::memcpy(&rate, b.data() + 24, 4);
-  std::memcpy(&bits, b.data() + 34, 2);
-  EXPECT_EQ(std::string(b.data() + 36, 4), "data") << p;
-  EXPECT_EQ(channels, 2) << p;
-  EXPECT_EQ(rate, 48000u) << p;
-  EXPECT_EQ(bits, 16) << p;
-  const size_t n = (b.size() - 44) / 2;
-  w.samples.resize(n);
-  for (size_t i = 0; i < n; i++) {
-    int16_t s;
-    std::memcpy(&s, b.data() + 44 + 2 * i, 2);
-    w.samples[i] = s / 32768.f;
-  }
-  return w;
-}
-
-// The template's cycle and clip list, read from its text (its components are registered by
-// the game, not by this test).
-struct CharacterConfig {
-  int cycle = 0;
-  std::vector<std::string> clips;
-};
-
-CharacterConfig ReadConfig(const std::string& tmpl) {
-  CharacterConfig c;
-  const auto at = tmpl.find("\"cycleLoop\":");
-  if (at != std::string::npos) c.cycle = std::stoi(tmpl.substr(at + 12));
-  const auto list = tmpl.find("\"frequenceSounds\":");
-  if (list == std::string::npos) return c;
-  const auto end = tmpl.find(']', list);
-  size_t q = tmpl.find('"', list + 18);
-  while (q < end) {
-    const size_t q2 = tmpl.find('"', q + 1);
-    c.clips.push_back(tmpl.substr(q + 1, q2 - q - 1));
-    q = tmpl.find('"', q2 + 1);
-  }
-  return c;
-}
+using content_test::CharacterConfig;
+using content_test::kRoot;
+using content_test::ReadClip;
+using content_test::ReadConfig;
+using content_test::ReadFile;
+using content_test::Wav;
 
 // A jump at a join far larger than the steps around it is a click.
 float JoinJump(const Wav& a, const Wav& b, int ch, float& localStep) {
@@ -135,7 +81,7 @@ TEST(Content, TablesPathsClipsAndStageLevels) {
       twoClips += cfg.clips.size() == 2;
       std::vector<Wav> clips;
       for (const auto& c : cfg.clips) {
-        clips.push_back(ReadWav(kRoot / (c + ".wav")));
+        clips.push_back(ReadClip(c));
         EXPECT_EQ(clips.back().frames(), static_cast<size_t>(loopFrames) * cfg.cycle) << c;
       }
       if (::testing::Test::HasFailure()) return;
@@ -166,13 +112,13 @@ TEST(Content, TablesPathsClipsAndStageLevels) {
     EXPECT_LT(20 * std::log10(peak), -1.0);
   }
 
-  const Wav music = ReadWav(kRoot / "Music/bgmusic.wav");
+  const Wav music = ReadClip("Music/bgmusic");
   EXPECT_GE(music.frames(), 16u * 48000);
   EXPECT_LE(music.frames(), 30u * 48000);
   float local = 0;
   const float wrap = JoinJump(music, music, 0, local);
   EXPECT_LE(wrap, 3 * local + 0.002f);
-  EXPECT_GT(ReadWav(kRoot / "Sounds/button_click.wav").frames(), 0u);
+  EXPECT_GT(ReadClip("Sounds/button_click").frames(), 0u);
   for (const char* p : {"DefaultGuy/1.json", "DefaultGuy/animator.json", "Characters/CharacterMaterial.mat.json",
                         "Sprites/ui.json", "Sprites/modes.json"})
     EXPECT_TRUE(fs::exists(kRoot / p)) << p;
