@@ -211,35 +211,53 @@ bool CommentHeaderFits(std::span<const uint8_t> b) {
   return packets != 1 || CommentsFit(packet);
 }
 
-Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
+struct OggDecoder {
+  std::unique_ptr<char[]> arena;
+  std::unique_ptr<stb_vorbis, void (*)(stb_vorbis*)> v{nullptr, &stb_vorbis_close};
+  int rate = 0, channels = 0;
+  unsigned total = 0;  // the last page's claim
+};
+
+// Every check that the headers allow, without decoding any audio.
+OggDecoder OpenOgg(std::span<const uint8_t> b, const std::string& where) {
   if (!CommentHeaderFits(b)) Fail(where, "damaged Vorbis comment header (a length beyond the packet)");
   // The decoder sizes its tables from the setup header; a bounded arena keeps a header that
   // claims millions of codebook entries from exhausting memory (and its error paths from leaking).
   constexpr int kDecoderMemory = 4 << 20;
-  std::unique_ptr<char[]> arena(new char[kDecoderMemory]);
-  const stb_vorbis_alloc alloc{arena.get(), kDecoderMemory};
+  OggDecoder d;
+  d.arena.reset(new char[kDecoderMemory]);
+  const stb_vorbis_alloc alloc{d.arena.get(), kDecoderMemory};
   int error = 0;
   // Closed on every way out, the refusals below included.
-  const std::unique_ptr<stb_vorbis, void (*)(stb_vorbis*)> v(
-      stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, &alloc), &stb_vorbis_close);
-  if (!v && error == VORBIS_outofmem)
+  d.v.reset(stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &error, &alloc));
+  if (!d.v && error == VORBIS_outofmem)
     Fail(where, "Vorbis setup needs more than " + std::to_string(kDecoderMemory >> 20) + " MiB of decoder memory");
-  if (!v) Fail(where, "not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");
-  const stb_vorbis_info info = stb_vorbis_get_info(v.get());
-  Pcm pcm;
-  pcm.rate = static_cast<int>(info.sample_rate);
-  pcm.channels = info.channels;
-  if (pcm.channels < 1 || pcm.rate < 1000 || pcm.rate > 768000)
-    Fail(where, "bad Vorbis stream parameters (" + std::to_string(pcm.channels) + " channels at " + std::to_string(pcm.rate) + " Hz)");
-  const unsigned total = stb_vorbis_stream_length_in_samples(v.get());
-  // The length is the last page's claim; a stream that does not hold it is refused below.
-  if (total / static_cast<unsigned>(pcm.rate) > kLongestClipSeconds)
-    Fail(where, "says it holds " + std::to_string(total / static_cast<unsigned>(pcm.rate)) + " s of audio, longer than the " +
+  if (!d.v) Fail(where, "not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");
+  const stb_vorbis_info info = stb_vorbis_get_info(d.v.get());
+  d.rate = static_cast<int>(info.sample_rate);
+  d.channels = info.channels;
+  if (d.channels < 1 || d.rate < 1000 || d.rate > 768000)
+    Fail(where, "bad Vorbis stream parameters (" + std::to_string(d.channels) + " channels at " + std::to_string(d.rate) + " Hz)");
+  d.total = stb_vorbis_stream_length_in_samples(d.v.get());
+  // The length is the last page's claim; a stream that does not hold it is refused when decoded.
+  if (d.total / static_cast<unsigned>(d.rate) > kLongestClipSeconds)
+    Fail(where, "says it holds " + std::to_string(d.total / static_cast<unsigned>(d.rate)) + " s of audio, longer than the " +
                     std::to_string(kLongestClipSeconds) + " s a clip may last");
+  return d;
+}
+
+Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
+  const OggDecoder d = OpenOgg(b, where);
+  stb_vorbis* v = d.v.get();
+  const unsigned total = d.total;
+  Pcm pcm;
+  pcm.rate = d.rate;
+  pcm.channels = d.channels;
+  stb_vorbis_seek_start(v);
   pcm.samples.reserve(static_cast<size_t>(total) * pcm.channels);
   std::vector<float> buf(4096 * static_cast<size_t>(pcm.channels));
   for (;;) {
-    const int got = stb_vorbis_get_samples_float_interleaved(v.get(), pcm.channels, buf.data(), static_cast<int>(buf.size()));
+    const int got = stb_vorbis_get_samples_float_interleaved(v, pcm.channels, buf.data(), static_cast<int>(buf.size()));
     if (got <= 0) break;
     if ((pcm.samples.size() / pcm.channels + static_cast<size_t>(got)) / static_cast<size_t>(pcm.rate) > kLongestClipSeconds)
       Fail(where, "more than the " + std::to_string(kLongestClipSeconds) + " s of audio a clip may last");
@@ -326,6 +344,7 @@ struct AudioClip::Pending {
   std::filesystem::path file;
   uintmax_t size = 0;
   WavLayout layout;
+  bool ogg = false;  // an Ogg Vorbis file whose headers were checked; decoded when first played
 };
 
 AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
@@ -369,8 +388,19 @@ void AudioClip::ReadPending() const {
     if (size != p->size)
       Fail(where, "the file changed since it was loaded (" + std::to_string(size) + " bytes, was " +
                       std::to_string(p->size) + ")");
-    const WavLayout& w = p->layout;
     std::ifstream in(p->file, std::ios::binary);
+    if (p->ogg) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(size));
+      if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        Fail(where, "cannot read the file");
+      Pcm pcm = DecodeOgg(bytes, where);
+      const int rate = pcm.rate;
+      f32_ = Resample(ToStereo(std::move(pcm)), rate);
+      // The mixer reads frames_ frames: a stream shorter than its claim plays silence after it.
+      f32_.resize(static_cast<size_t>(frames_) * 2);
+      return;
+    }
+    const WavLayout& w = p->layout;
     in.seekg(static_cast<std::streamoff>(w.dataOffset));
     auto readInto = [&](void* dst, size_t n) {
       if (!in || !in.read(static_cast<char*>(dst), static_cast<std::streamsize>(n))) Fail(where, "cannot read the samples");
@@ -445,6 +475,17 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& file
   // decoding.
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (size > 0) read(0, bytes.size(), bytes.data());
+  if (size >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+    // Headers now, audio on first use: a catalogue loads every clip and plays a few.
+    const OggDecoder d = OpenOgg(bytes, where);
+    if (d.total == 0) Fail(where, "Vorbis stream has no audio");
+    auto pending = std::make_unique<Pending>();
+    pending->file = file;
+    pending->size = static_cast<uintmax_t>(size);
+    pending->ogg = true;
+    return std::shared_ptr<AudioClip>(
+        new AudioClip(name, FramesAt48k(static_cast<int64_t>(d.total), d.rate), ClipFormat::Float32, std::move(pending)));
+  }
   return Decode(bytes, name, where);
 }
 
