@@ -55,7 +55,7 @@ TEST_F(MixEvidenceTest, AMutedCharacterIsAbsentFromTheMixUntilUnmutedAndThenBack
   const int64_t wavStart = platform::AudioEngine::Instance().mixer().clock();
   RunTo(2.0, 0.019);
   Slot(0).ApplyBeat("beat_01");  // kit
-  Slot(1).ApplyBeat("beat_04");  // bass
+  Slot(1).ApplyBeat("beat_03");  // bass
   const double t0 = platform::Time::timeAsDouble();
   auto& kit = *Slot(0).frequenceSounds[0];
   auto& bass = *Slot(1).frequenceSounds[0];

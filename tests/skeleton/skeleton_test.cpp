@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/skeleton.h"
 
@@ -241,12 +242,11 @@ TEST(ShippedSkeletons, PlayCoversTheClipsAndLoopsSeamlessly) {
     const std::string tmpl = ss.str();
     double clipSeconds = 0;
     for (int c = 0; c < 4; c++) {
-      const auto wav = root / "Beats";
-      for (const auto& mode : std::filesystem::directory_iterator(wav)) {
-        const auto f = mode.path() / (id + "_" + std::to_string(c) + ".wav");
-        if (std::filesystem::exists(f)) {
-          clipSeconds += (std::filesystem::file_size(f) - 44) / 4.0 / 48000.0;
-          EXPECT_NE(tmpl.find(mode.path().filename().string() + "/" + id + "_" + std::to_string(c)), std::string::npos);
+      for (const auto& mode : std::filesystem::directory_iterator(root / "Beats")) {
+        const std::string clip = "Beats/" + mode.path().filename().string() + "/" + id + "_" + std::to_string(c);
+        if (std::filesystem::exists(root / (clip + ".ogg")) || std::filesystem::exists(root / (clip + ".wav"))) {
+          clipSeconds += LoadAudioClip(clip)->lengthSeconds();
+          EXPECT_NE(tmpl.find(clip.substr(6)), std::string::npos);
         }
       }
     }
