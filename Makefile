@@ -48,6 +48,7 @@ clean:
 
 # Regenerate every authored clip, sprite, skeleton and table from the sources in tools/.
 assets:
+	@scripts/bootstrap --assets
 	@tools/build_assets.sh
 
 # Fuzz every reader for FUZZ_SECONDS each (clang and libFuzzer, build-fuzz/); FUZZ_TARGETS

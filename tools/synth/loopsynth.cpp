@@ -1,6 +1,10 @@
-// loopsynth: renders the beat clips of one pattern file into 48 kHz 16-bit stereo WAV files.
+// loopsynth: renders the beat clips of one pattern file into 48 kHz stereo Ogg Vorbis files.
 //
 //   loopsynth PATTERN_FILE ASSET_ROOT
+//
+// Instruments are our own synthesis, General MIDI presets played by FluidSynth from a
+// soundfont (LC_SOUNDFONT, default the packaged FluidR3 GM), and a sung or spoken voice whose
+// words espeak-ng pronounces and whose pitch is ours.
 //
 // Every beat is rendered as one pass (its clips back to back) plus a long tail; the tail is then
 // folded onto the start, which is exactly the steady state of the pass played in a loop, so the
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +25,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fluidsynth.h>
+#include <vorbis/vorbisenc.h>
 
 namespace {
 
@@ -86,8 +94,9 @@ double PolyBlep(double t, double dt) {
   return 0.0;
 }
 double Saw(double phase, double dt) { return 2.0 * phase - 1.0 - PolyBlep(phase, dt); }
+// Centred: a pulse narrower than half a period has no DC of its own.
 double Square(double phase, double dt, double duty = 0.5) {
-  double v = phase < duty ? 1.0 : -1.0;
+  double v = (phase < duty ? 1.0 : -1.0) - (2 * duty - 1);
   v += PolyBlep(phase, dt);
   double p2 = phase - duty;
   if (p2 < 0) p2 += 1.0;
@@ -249,7 +258,7 @@ Song Parse(const std::string& path) {
       else if (key == "bars") in >> song.bars;
       else if (key == "swing") in >> song.swing;
       else if (key == "title" || key == "key" || key == "theme" || key == "name" || key == "family" ||
-               key == "lock" || key == "look" || key == "delayPlay")
+               key == "lock" || key == "look" || key == "delayPlay" || key == "tuned")
         continue;  // read by the content generator, not by the synthesiser
       else if (key == "beat") {
         song.beats.emplace_back();
@@ -521,7 +530,7 @@ void Subtractive(Voice v, const std::string& kind) {
         }
       }
       if (sub > 0) {
-        subPh += f0 * 0.5 / kRate;
+        subPh += f0 / kRate;  // at the note: an octave lower would sit below small speakers' range
         const double s = std::sin(2 * kPi * subPh) * sub;
         sl += s;
         sr += s;
@@ -563,31 +572,30 @@ void Fm(Voice v, const std::string& kind) {
   }
 }
 
-// Karplus-Strong string: plucks, harps, pizzicato.
+// Karplus-Strong string: plucks, harps, pizzicato. The loop's delay is exactly one period: the
+// line's fractional read plus the loss filter's own delay of `a` samples.
 void Pluck(Voice v) {
   const double damp = v.lane.P("damp", 0.5), bright = v.lane.P("bright", 0.6), rel = v.lane.P("rel", 0.08);
   const double dec = v.lane.P("dec", 0);  // extra decay time constant; 0 keeps the string's own
   const long n = v.Length(rel) + (long)(0.4 * kRate);
+  const double a = damp * 0.5;
   for (double m : v.ev.midi) {
-    const double f = MidiToHz(m);
-    const double period = kRate / f;
-    const int len = std::max(2, (int)period);
-    const double frac = period - len;
-    std::vector<double> line(len + 2);
+    const double delay = kRate / MidiToHz(m) - a;
+    const long size = (long)delay + 2;
+    std::vector<double> line(size);  // index t mod size holds time t; the noise fills t < 0
     Svf init;
     for (auto& x : line) {
       init.Run(v.rng.Next(), 800 + bright * 9000, 0.7);
       x = init.lp;
     }
-    size_t pos = 0;
     double last = 0;
     for (long i = 0; i < n; i++) {
-      const size_t a = pos % line.size(), b = (pos + 1) % line.size();
-      const double y = line[a] * (1 - frac * 0.5) + line[b] * frac * 0.5;
-      const double filtered = (1 - damp * 0.5) * y + damp * 0.5 * last;
+      const double t = (double)i - delay;
+      const long k = (long)std::floor(t);
+      const double fr = t - k;
+      const double y = line[((k % size) + size) % size] * (1 - fr) + line[(((k + 1) % size) + size) % size] * fr;
+      line[i % size] = ((1 - a) * y + a * last) * 0.9985;
       last = y;
-      line[a] = filtered * 0.9985;
-      pos++;
       double env = v.Adsr(i, kDeclick, 10.0, 1.0, rel);
       if (dec > 0) env *= std::exp(-(double)i / kRate / dec);
       v.Put(i, y * env * 1.6 * v.ev.vel / std::sqrt((double)v.ev.midi.size()));
@@ -683,8 +691,9 @@ void Effect(Voice v, const std::string& kind) {
       ph += (base * (1 + 1.5 * std::exp(-t / 0.25))) / kRate;
       s = std::sin(2 * kPi * ph) * std::exp(-t / v.lane.P("dec", 0.9));
     } else if (kind == "siren") {
+      // Swings between the note and its fifth, dwelling on both.
       ph2 += v.lane.P("rate", 3.0) / kRate;
-      ph += base * std::pow(2.0, 0.5 * std::sin(2 * kPi * ph2)) / kRate;
+      ph += base * std::pow(2.0, 7.0 / 12 * (0.5 - 0.5 * std::cos(2 * kPi * ph2))) / kRate;
       f1.Run(Saw(ph - std::floor(ph), base / kRate), 2500, 1.2);
       s = f1.lp * 0.6;
     } else if (kind == "sweep") {
@@ -714,6 +723,273 @@ void Click(Voice v) {
   }
 }
 
+// A voice that says words at our pitches. espeak-ng pronounces each word once, at its own pace;
+// its speech is analysed into 5 ms frames (an all-pole envelope as reflection coefficients, a
+// gain, how voiced it is), and the frames are replayed over our own glottal pulses at the note's
+// pitch: the consonants as espeak-ng made them, the vowel held as long as the note.
+constexpr int kSpeechRate = 22050;
+constexpr int kOrder = 16;
+constexpr int kHop = 110;
+
+struct SpeechFrame {
+  std::array<double, kOrder + 1> k{};  // reflection coefficients 1..kOrder
+  double gain = 0;                     // RMS of the prediction error
+  double voiced = 0;                   // 0..1
+};
+
+struct Speech {
+  std::vector<SpeechFrame> frames;
+  int peak = 0, holdEnd = 0;  // the vowel: from its loudest frame to the end of its voiced run
+};
+
+std::vector<double> Espeak(const std::string& word, const std::string& voice, int speed) {
+  if (word.empty() || word.find_first_not_of("abcdefghijklmnopqrstuvwxyz' ") != std::string::npos)
+    throw Error("a sung word may hold only lower-case letters, spaces and apostrophes: '" + word + "'");
+  if (voice.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-") != std::string::npos)
+    throw Error("bad espeak-ng voice name '" + voice + "'");
+  const std::string cmd = "espeak-ng -v " + voice + " -s " + std::to_string(speed) + " --stdout \"" + word + "\"";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw Error("cannot run espeak-ng");
+  std::string bytes;
+  char buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, p)) > 0) bytes.append(buf, got);
+  if (pclose(p) != 0 || bytes.size() < 44) throw Error("espeak-ng failed on '" + word + "' (install espeak-ng)");
+  const auto data = bytes.find("data");
+  uint32_t rate = 0;
+  std::memcpy(&rate, bytes.data() + 24, 4);
+  if (data == std::string::npos || rate != kSpeechRate) throw Error("espeak-ng gave an unexpected WAV stream");
+  std::vector<double> x;
+  for (size_t i = data + 8; i + 1 < bytes.size(); i += 2) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + i, 2);
+    x.push_back(v / 32768.0);
+  }
+  return x;
+}
+
+const Speech& Analyse(const std::string& word, const std::string& voice, int speed) {
+  static std::map<std::string, Speech> cache;
+  const std::string key = voice + "/" + std::to_string(speed) + "/" + word;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const std::vector<double> x = Espeak(word, voice, speed);
+  Speech sp;
+  constexpr int kWin = 441;
+  std::vector<double> w(kWin), pre(kWin), raw(kWin);
+  double wsum = 0;
+  for (int i = 0; i < kWin; i++) wsum += std::pow(0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / kWin), 2);
+  double loudest = 0;
+  std::vector<double> rms;
+  for (size_t start = 0; start + kWin <= x.size(); start += kHop) {
+    for (int i = 0; i < kWin; i++) {
+      const double h = 0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / kWin);
+      const double cur = x[start + i], prev = start + i > 0 ? x[start + i - 1] : 0;
+      pre[i] = (cur - 0.9 * prev) * h;  // pre-emphasis: the envelope keeps the tilt, the pulses stay flat
+      raw[i] = cur;  // unwindowed: a window would weigh one glottal pulse against the next
+    }
+    std::array<double, kOrder + 1> r{}, a{}, tmp{};
+    for (int lag = 0; lag <= kOrder; lag++)
+      for (int i = lag; i < kWin; i++) r[lag] += pre[i] * pre[i - lag];
+    SpeechFrame fr;
+    double err = r[0] * (1 + 1e-4) + 1e-12;
+    a[0] = 1;
+    for (int i = 1; i <= kOrder; i++) {
+      double acc = r[i];
+      for (int j = 1; j < i; j++) acc += a[j] * r[i - j];
+      const double k = std::clamp(-acc / err, -0.999, 0.999);
+      tmp = a;
+      for (int j = 1; j < i; j++) a[j] = tmp[j] + k * tmp[i - j];
+      a[i] = k;
+      err *= 1 - k * k;
+    }
+    // espeak-ng's formants are narrower than a throat's: widened by about 130 Hz so that they
+    // do not ring at their own pitch between our pulses; then back to reflection coefficients.
+    for (int i = 1; i <= kOrder; i++) a[i] *= std::pow(0.98, i);
+    for (int i = kOrder; i >= 1; i--) {
+      const double k = std::clamp(a[i], -0.999, 0.999);
+      fr.k[i] = k;
+      tmp = a;
+      for (int j = 1; j < i; j++) a[j] = (tmp[j] - k * tmp[i - j]) / (1 - k * k);
+    }
+    fr.gain = std::sqrt(std::max(err, 0.0) / wsum);
+    // Voicing: the highest normalised correlation of the frame with itself 2.5-14 ms later.
+    double e0 = 1e-12, best = 0;
+    for (int i = 0; i < kWin; i++) e0 += raw[i] * raw[i];
+    for (int lag = kSpeechRate / 400; lag <= kSpeechRate / 70; lag++) {
+      double c = 0, ea = 1e-12, eb = 1e-12;
+      for (int i = lag; i < kWin; i++) {
+        c += raw[i] * raw[i - lag];
+        ea += raw[i] * raw[i];
+        eb += raw[i - lag] * raw[i - lag];
+      }
+      best = std::max(best, c / std::sqrt(ea * eb));
+    }
+    fr.voiced = std::clamp((best - 0.4) / 0.35, 0.0, 1.0);
+    rms.push_back(std::sqrt(e0 / kWin));
+    loudest = std::max(loudest, rms.back());
+    sp.frames.push_back(fr);
+  }
+  if (sp.frames.empty()) throw Error("espeak-ng said nothing for '" + word + "'");
+  sp.peak = (int)(std::max_element(rms.begin(), rms.end()) - rms.begin());
+  sp.holdEnd = sp.peak;
+  while (sp.holdEnd + 1 < (int)sp.frames.size() && sp.frames[sp.holdEnd + 1].voiced > 0.5 && rms[sp.holdEnd + 1] > 0.2 * loudest)
+    sp.holdEnd++;
+  sp.holdEnd = std::max(sp.peak, sp.holdEnd - 3);  // the last voiced frames end the word
+  return cache.emplace(key, std::move(sp)).first->second;
+}
+
+// Windowed-sinc conversion to the output rate.
+std::vector<double> ToOutputRate(const std::vector<double>& in, int rate) {
+  const double ratio = (double)rate / kRate;
+  const long n = (long)((double)in.size() / ratio);
+  constexpr int kHalf = 16;
+  std::vector<double> out(n);
+  for (long o = 0; o < n; o++) {
+    const double c = o * ratio;
+    const long lo = (long)std::floor(c) - kHalf + 1;
+    double acc = 0;
+    for (long i = lo; i < lo + 2 * kHalf; i++) {
+      if (i < 0 || i >= (long)in.size()) continue;
+      const double t = (i - c) * 0.95;
+      const double sinc = std::fabs(t) < 1e-9 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+      const double win = 0.5 + 0.5 * std::cos(kPi * (i - c) / kHalf);
+      acc += in[i] * sinc * win * 0.95;
+    }
+    out[o] = acc;
+  }
+  return out;
+}
+
+// lane sing words=la,doo voice=en-us+f3 [speed=S] [vib=semitones] [breath=0..1] : notes
+void Sing(Voice v, int noteIndex) {
+  std::vector<std::string> words;
+  std::stringstream list(v.lane.S("words", "la"));
+  for (std::string w; std::getline(list, w, ',');) words.push_back(w);
+  for (auto& w : words) std::replace(w.begin(), w.end(), '_', ' ');
+  const Speech& sp = Analyse(words[noteIndex % words.size()], v.lane.S("voice", "en-us"), (int)v.lane.P("speed", 150));
+  const double vib = v.lane.P("vib", 0.2), breath = v.lane.P("breath", 0.06);
+  const double gate = (double)v.gate / kRate * kSpeechRate;
+  const double onset = sp.peak * kHop;
+  const double holdTo = std::max(gate, onset);
+  const long total = (long)(holdTo + (sp.frames.size() - sp.holdEnd) * kHop);
+  for (double m : v.ev.midi) {
+    const double f0 = MidiToHz(m);
+    std::vector<double> y(total);
+    std::array<double, kOrder + 1> g{};
+    double ph = 0, emph = 0;
+    for (long j = 0; j < total; j++) {
+      double fp;  // frame position
+      if (j < onset) fp = (double)j / kHop;
+      else if (j < holdTo) fp = sp.peak + (j - onset) / std::max(1.0, holdTo - onset) * (sp.holdEnd - sp.peak);
+      else fp = sp.holdEnd + (j - holdTo) / kHop;
+      const long i0 = std::min<long>((long)fp, (long)sp.frames.size() - 1);
+      const long i1 = std::min<long>(i0 + 1, (long)sp.frames.size() - 1);
+      const double u = std::clamp(fp - i0, 0.0, 1.0);
+      const SpeechFrame &a = sp.frames[i0], &b = sp.frames[i1];
+      const double t = (double)j / kSpeechRate;
+      const double f = f0 * std::pow(2.0, vib * std::min(1.0, std::max(0.0, t - 0.25) / 0.3) * std::sin(2 * kPi * 5.5 * t) / 12);
+      ph += f / kSpeechRate;
+      ph -= std::floor(ph);
+      const int harmonics = std::max(1, (int)(kSpeechRate * 0.45 / f));
+      const double sn = std::sin(kPi * ph);
+      const double pulse = std::fabs(sn) < 1e-9 ? harmonics : (std::sin((2 * harmonics + 1) * kPi * ph) / (2 * sn) - 0.5);
+      const double noise = v.rng.Next() * 1.7320508;
+      const double voiced = a.voiced + (b.voiced - a.voiced) * u;
+      const double src = voiced * (pulse / std::sqrt(harmonics / 2.0) * (1 - breath) + noise * breath) + (1 - voiced) * noise;
+      double fm = src * (a.gain + (b.gain - a.gain) * u);
+      for (int q = kOrder; q >= 1; q--) {
+        const double k = a.k[q] + (b.k[q] - a.k[q]) * u;
+        fm -= k * g[q - 1];
+        g[q] = k * fm + g[q - 1];
+      }
+      g[0] = fm;
+      emph = fm + 0.9 * emph;
+      y[j] = emph;
+    }
+    const std::vector<double> out = ToOutputRate(y, kSpeechRate);
+    const long fade = std::min<long>((long)out.size(), kRate / 50);
+    for (long i = 0; i < (long)out.size(); i++) {
+      double env = std::min(1.0, (double)i / (kDeclick * kRate));
+      if (i >= (long)out.size() - fade) env *= (double)(out.size() - i) / fade;
+      v.Put(i, out[i] * env * v.ev.vel / std::sqrt((double)v.ev.midi.size()));
+    }
+  }
+}
+
+// General MIDI presets from a soundfont, one note at a time from a reset synthesiser, so each
+// note is the same whatever was rendered before it (no reverb or chorus: the beat adds its own).
+struct Fluid {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  int font = -1;
+  static Fluid& Get() {
+    static Fluid f = [] {
+      Fluid x;
+      const char* env = std::getenv("LC_SOUNDFONT");
+      const std::string path = env && *env ? env : "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+      x.settings = new_fluid_settings();
+      fluid_settings_setnum(x.settings, "synth.sample-rate", kRate);
+      fluid_settings_setint(x.settings, "synth.reverb.active", 0);
+      fluid_settings_setint(x.settings, "synth.chorus.active", 0);
+      fluid_settings_setint(x.settings, "synth.polyphony", 64);
+      fluid_settings_setint(x.settings, "synth.cpu-cores", 1);
+      fluid_settings_setnum(x.settings, "synth.gain", 0.5);
+      fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+      fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+      x.synth = new_fluid_synth(x.settings);
+      x.font = x.synth ? fluid_synth_sfload(x.synth, path.c_str(), 1) : -1;
+      if (x.font < 0) throw Error("cannot load the soundfont " + path + " (install fluid-soundfont-gm or set LC_SOUNDFONT)");
+      return x;
+    }();
+    return f;
+  }
+};
+
+// lane gm prog=N [bank=B] [vel=V] [cents=C] [rel=S]: a melodic preset playing the lane's notes;
+// lane kit kit=N note=K: a drum kit's key K on every hit.
+void Gm(Voice v, bool kit) {
+  Fluid& fl = Fluid::Get();
+  const int chan = kit ? 9 : 0;
+  fluid_synth_system_reset(fl.synth);
+  const int bank = kit ? 128 : (int)v.lane.P("bank", 0);
+  const int prog = (int)v.lane.P(kit ? "kit" : "prog", 0);
+  if (fluid_synth_program_select(fl.synth, chan, fl.font, bank, prog) != FLUID_OK)
+    throw Error("the soundfont has no preset " + std::to_string(bank) + ":" + std::to_string(prog));
+  std::vector<int> keys;
+  if (kit) keys.push_back((int)v.lane.P("note", 36));
+  for (double m : v.ev.midi) keys.push_back((int)std::lround(m));
+  const int vel = std::clamp((int)std::lround(v.lane.P("vel", 100) * std::min(v.ev.vel, 1.27)), 1, 127);
+  const double cents = v.lane.P("cents", 0);
+  if (cents != 0) fluid_synth_pitch_bend(fl.synth, chan, std::clamp((int)std::lround(8192 + cents / 200 * 8192), 0, 16383));
+  for (int k : keys) fluid_synth_noteon(fl.synth, chan, k, vel);
+  const long tail = (long)(v.lane.P("rel", kit ? 1.2 : 1.5) * kRate);
+  const long n = (kit ? 0 : v.gate) + tail;
+  constexpr int kBlock = 64;
+  std::vector<float> l(kBlock), r(kBlock);
+  int quiet = 0;
+  bool released = kit;
+  for (long i = 0; i < n; i += kBlock) {
+    if (!released && i >= v.gate) {
+      for (int k : keys) fluid_synth_noteoff(fl.synth, chan, k);
+      released = true;
+    }
+    const int len = (int)std::min<long>(kBlock, released ? n - i : std::min<long>(n - i, std::max<long>(1, v.gate - i)));
+    std::fill(l.begin(), l.end(), 0.f);
+    std::fill(r.begin(), r.end(), 0.f);
+    fluid_synth_write_float(fl.synth, len, l.data(), 0, 1, r.data(), 0, 1);
+    float peak = 0;
+    for (int k = 0; k < len; k++) {
+      const double declick = std::min(1.0, (double)(i + k) / (kDeclick * kRate));
+      v.Put2(i + k, l[k] * declick, r[k] * declick);
+      peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
+    }
+    if (len < kBlock) i -= kBlock - len;
+    quiet = released && peak < 1e-5f ? quiet + 1 : 0;
+    if (quiet > 16) break;
+  }
+  fluid_synth_all_sounds_off(fl.synth, chan);
+}
+
 void RenderNote(const std::string& instrument, Voice v, int noteIndex) {
   if (instrument == "kick") Kick(v);
   else if (instrument == "snare") Snare(v);
@@ -730,6 +1006,8 @@ void RenderNote(const std::string& instrument, Voice v, int noteIndex) {
   else if (instrument == "vox") Vox(v, noteIndex);
   else if (instrument == "flute") Flute(v);
   else if (instrument == "click") Click(v);
+  else if (instrument == "gm" || instrument == "kit") Gm(v, instrument == "kit");
+  else if (instrument == "sing") Sing(v, noteIndex);
   else Effect(v, instrument);
 }
 
@@ -826,12 +1104,23 @@ Rendered RenderBeat(const Song& song, const Beat& beat) {
       laneIndex++;
     }
   }
+  // An odd number of steps would move a swung note's echo onto the straight grid.
+  if (song.swing != 0 && std::fmod(beat.delaySteps, 2.0) != 0)
+    throw Error(song.file + ":" + std::to_string(beat.line) + ": a swung mode's echo must be an even number of steps");
   PingPong(buf, (long)std::lround(beat.delaySteps * stepLen), beat.delayFeedback, beat.delayMix);
   Reverb(buf, beat.reverb, beat.reverbSize);
   Rendered r{&beat, Stereo(passLen), clipLen};
   for (size_t i = 0; i < buf.size(); i++) {
     r.pass.l[i % passLen] += buf.l[i];
     r.pass.r[i % passLen] += buf.r[i];
+  }
+  if (!beat.oneshot) {  // a loop carries no DC
+    for (auto* x : {&r.pass.l, &r.pass.r}) {
+      double mean = 0;
+      for (double v : *x) mean += v;
+      mean /= (double)x->size();
+      for (double& v : *x) v -= mean;
+    }
   }
   if (beat.oneshot) {
     const long fade = std::min<long>(passLen, 480);
@@ -868,30 +1157,73 @@ double StageBound(const std::vector<Rendered>& beats, long loop) {
   return peak;
 }
 
-void WriteWav(const std::filesystem::path& path, const Stereo& s, long from, long count) {
+// Quality 9 keeps a loop's seam within its own sample steps (6 and 8 left larger steps); the stream's
+// serial number comes from its name, so a rebuild writes the same bytes.
+void WriteOgg(const std::filesystem::path& path, const std::string& name, const Stereo& s, long from, long count) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = (uint32_t)count * 4;
-  f.write("RIFF", 4);
-  u32(36 + bytes);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  f.write("data", 4);
-  u32(bytes);
-  std::vector<int16_t> pcm(count * 2);
-  for (long i = 0; i < count; i++) {
-    pcm[i * 2] = (int16_t)std::lround(std::clamp(s.l[from + i], -1.0, 1.0) * 32767.0);
-    pcm[i * 2 + 1] = (int16_t)std::lround(std::clamp(s.r[from + i], -1.0, 1.0) * 32767.0);
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.9f) != 0) throw Error("the Vorbis encoder refused its settings");
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, (int)(Hash(name) & 0x7fffffff));
+  ogg_packet h0, h1, h2;
+  vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
+  ogg_stream_packetin(&os, &h0);
+  ogg_stream_packetin(&os, &h1);
+  ogg_stream_packetin(&os, &h2);
+  ogg_page og;
+  auto put = [&](const ogg_page& pg) {
+    f.write(reinterpret_cast<const char*>(pg.header), pg.header_len);
+    f.write(reinterpret_cast<const char*>(pg.body), pg.body_len);
+  };
+  while (ogg_stream_flush(&os, &og)) put(og);
+  long done = 0;
+  bool eos = false;
+  while (!eos) {
+    const long n = std::min<long>(1024, count - done);
+    if (n > 0) {
+      float** buf = vorbis_analysis_buffer(&vd, (int)n);
+      for (long i = 0; i < n; i++) {
+        buf[0][i] = (float)std::clamp(s.l[from + done + i], -1.0, 1.0);
+        buf[1][i] = (float)std::clamp(s.r[from + done + i], -1.0, 1.0);
+      }
+      vorbis_analysis_wrote(&vd, (int)n);
+      done += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) {
+          put(og);
+          if (ogg_page_eos(&og)) eos = true;
+        }
+      }
+    }
+    if (n <= 0 && !eos) {  // everything flushed: the last page carries the end mark
+      while (ogg_stream_flush(&os, &og)) {
+        put(og);
+        if (ogg_page_eos(&og)) eos = true;
+      }
+      eos = true;
+    }
   }
-  f.write(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
   if (!f) throw Error(path.string() + ": write failed");
 }
 
@@ -927,7 +1259,7 @@ int main(int argc, char** argv) {
       for (size_t c = 0; c < r.beat->clips.size(); c++) {
         std::string name = r.beat->out;
         if (r.beat->clips.size() > 1 || r.beat->out.find("Beats/") == 0) name += "_" + std::to_string(c);
-        WriteWav(std::filesystem::path(argv[2]) / (name + ".wav"), r.pass, (long)c * r.clipLen, r.clipLen);
+        WriteOgg(std::filesystem::path(argv[2]) / (name + ".ogg"), name, r.pass, (long)c * r.clipLen, r.clipLen);
       }
     }
   } catch (const std::exception& e) {
