@@ -42,6 +42,71 @@ LOOKS = {
 }
 
 
+# Each mode is a band of its own kind: what its members have behind the head or on the back,
+# their eyes, the pattern on the body, and the head shape that replaces the family's.
+BANDS = {
+    "Mode1": {"back": None, "eyes": "bright", "deco": "star", "head": None},      # candy pop kids
+    "Mode2": {"back": "hood", "eyes": "sleepy", "deco": "pocket", "head": None},  # hoodies, eyes half shut
+    "Mode3": {"back": None, "eyes": "visor", "deco": "panel", "head": "boxy"},    # robots with visors
+    "Mode4": {"back": "ears", "eyes": "bright", "deco": "spots", "head": "wide"},  # animals
+    "Mode5": {"back": "key", "eyes": "doll", "deco": "buttons", "head": "round"},  # wind-up dolls
+}
+# A mode's own instrument where the family's default would say the wrong thing.
+BAND_PROPS = {
+    ("Mode2", "lead"): (None, "flute", None),
+    ("Mode3", "lead"): ("keytar", None, None),
+    ("Mode4", "keys"): (None, "guitar", None),
+    ("Mode5", "bass"): (None, "horn", None),
+    ("Mode5", "keys"): ("accordion", None, None),
+    ("Mode5", "lead"): ("musicbox", None, None),
+}
+FAMILY_EARS = {"drums": "round", "hats": "pointy", "bass": "round", "keys": "long", "pad": "long",
+               "arp": "pointy", "lead": "pointy", "vox": "long", "fx": "round", "perc": "pointy"}
+
+
+def band_look(mode, family):
+    look = list(LOOKS[family])
+    band = BANDS[mode]
+    if band["head"]:
+        look[0] = band["head"]
+    if (mode, family) in BAND_PROPS:
+        look[2:5] = BAND_PROPS[(mode, family)]
+    return tuple(look)
+
+
+def draw_back(kind, color, accent, family):
+    """What a band member has behind its head (hood, ears) or body (a wind-up key)."""
+    dark = shade(color, -0.55)
+    if kind == "hood":
+        c = Canvas(176, 170)
+        c.outlined(sd_ellipse(88, 92, 82, 74), shade(accent, -0.2), shade(accent, -0.6), 4, gradient=0.15)
+        c.paint(sd_ellipse(88, 100, 64, 58), shade(accent, -0.45))
+        return c, (0.5, 0.5)
+    if kind == "ears":
+        c = Canvas(180, 90)
+        shape = FAMILY_EARS.get(family, "round")
+        for x, flip in ((34, -1), (146, 1)):
+            if shape == "round":
+                c.outlined(sd_circle(x, 46, 26), color, dark, 4)
+                c.paint(sd_circle(x, 48, 13), (1.0, 0.7, 0.72, 1))
+            elif shape == "pointy":
+                c.outlined(sd_polygon([(x - 26, 86), (x + 26, 86), (x + flip * 8, 4)]), color, dark, 4)
+                c.paint(sd_polygon([(x - 12, 80), (x + 12, 80), (x + flip * 5, 26)]), (1.0, 0.7, 0.72, 1))
+            else:  # long
+                c.outlined(sd_ellipse(x + flip * 6, 46, 14, 42), color, dark, 4)
+                c.paint(sd_ellipse(x + flip * 6, 48, 6, 30), (1.0, 0.7, 0.72, 1))
+        return c, (0.5, 0.2)
+    if kind == "key":
+        c = Canvas(56, 76)
+        metal = (0.93, 0.8, 0.35, 1)
+        c.paint(sd_capsule(28, 72, 28, 34, 4), shade(metal, -0.25))
+        for x in (14, 42):
+            c.outlined(sd_ellipse(x, 18, 12, 14), metal, (0.55, 0.4, 0.1, 1), 3)
+        c.outlined(sd_circle(28, 30, 6), metal, (0.55, 0.4, 0.1, 1), 3)
+        return c, (0.5, 0.05)
+    raise ValueError(kind)
+
+
 def family_color(mode, family, shift=0.0, light=0.0):
     sat, lum, hue_shift = MODE_TONE[mode]
     h = ((FAMILY_HUE[family] + hue_shift + shift) % 360) / 360
@@ -76,11 +141,31 @@ def draw_head(shape, color, size=140, outline_w=4):
     return c
 
 
-def draw_body(color):
+def draw_body(color, deco=None, accent=None):
     c = Canvas(112, 104)
     dark = shade(color, -0.55)
     c.outlined(sd_rbox(56, 56, 46, 44, 34), color, dark, 4, gradient=0.2, highlight=(38, 30, 36))
     c.paint(sd_ellipse(56, 64, 28, 24), shade(color, 0.35))  # belly
+    accent = accent or color
+    if deco == "star":
+        star = [(56 + (18 if k % 2 == 0 else 8) * math.sin(k * math.pi / 5),
+                 60 - (18 if k % 2 == 0 else 8) * math.cos(k * math.pi / 5)) for k in range(10)]
+        c.outlined(sd_polygon(star), (1.0, 0.9, 0.35, 1), (0.7, 0.45, 0.05, 1), 2.5)
+    elif deco == "pocket":
+        c.outlined(sd_rbox(56, 74, 26, 12, 8), shade(color, -0.15), dark, 3)
+        for x in (44, 68):
+            c.paint(sd_capsule(x, 20, x, 40, 2.2), (0.96, 0.94, 0.9, 1))
+    elif deco == "panel":
+        c.outlined(sd_rbox(56, 58, 26, 18, 5), (0.12, 0.1, 0.2, 1), shade(accent, 0.2), 3)
+        for i, x in enumerate((42, 56, 70)):
+            c.paint(sd_circle(x, 58, 4.5), (0.3, 1.0, 0.9, 1) if i != 1 else (1, 0.35, 0.7, 1))
+    elif deco == "spots":
+        for x, y, r in ((36, 44, 7), (74, 52, 9), (50, 78, 6), (78, 80, 5)):
+            c.paint(sd_circle(x, y, r), shade(color, -0.3))
+    elif deco == "buttons":
+        c.paint(sd_rbox(56, 30, 40, 6, 3), (1, 1, 1, 0.9))  # a lace collar
+        for y in (50, 66, 82):
+            c.outlined(sd_circle(56, y, 5), shade(accent, 0.3), shade(accent, -0.5), 2)
     return c, (0.5, 0.05)
 
 
@@ -100,9 +185,27 @@ def draw_leg(color):
     return c, (0.5, (52 - 8) / 52)
 
 
-def draw_eyes(closed, style):
+def draw_eyes(closed, style, band_eyes="bright"):
     c = Canvas(84, 40)
+    if band_eyes == "visor":
+        c.paint(sd_rbox(42, 20, 38, 10, 8), (0.1, 0.08, 0.18, 1))
+        if closed:
+            c.paint(sd_rbox(42, 22, 33, 1.5, 1), (0.35, 1.0, 0.95, 0.7))
+        else:
+            c.paint(sd_rbox(42, 20, 33, 5, 4), (0.35, 1.0, 0.95, 1))
+            c.paint(sd_capsule(18, 18, 30, 18, 1.6), (1, 1, 1, 0.8))
+        return c, (0.5, 0.5)
     for ex in (22, 62):
+        if band_eyes == "sleepy" and not closed and style != "shades":
+            c.paint(sd_ellipse(ex, 23, 9, 6), INK)
+            c.paint(sd_capsule(ex - 11, 18, ex + 11, 18, 2.8), INK)
+            continue
+        if band_eyes == "doll" and not closed and style != "shades":
+            c.paint(sd_ellipse(ex, 21, 10, 13), INK)
+            c.paint(sd_circle(ex + 3, 15, 4), WHITE)
+            for k in (-1, 0, 1):
+                c.paint(sd_capsule(ex + 7 * k, 8, ex + 9 * k, 2, 1.6), INK)
+            continue
         if closed:
             c.paint(sd_capsule(ex - 9, 22, ex, 17, 2.6), INK)
             c.paint(sd_capsule(ex, 17, ex + 9, 22, 2.6), INK)
@@ -285,6 +388,38 @@ def draw_prop(kind, color, accent):
         for i, x in enumerate(range(24, 120, 16)):
             c.paint(sd_circle(x, 52, 3.5), (0.3, 1.0, 0.6, 1) if i % 2 == 0 else (1, 0.4, 0.5, 1))
         return c, (0.5, 0.5)
+    if kind == "flute":
+        c = Canvas(24, 110)
+        c.outlined(sd_capsule(12, 8, 12, 102, 5), (0.85, 0.86, 0.9, 1), shade(INK, 0.2), 2.5)
+        for y in (30, 46, 62, 78):
+            c.paint(sd_circle(12, y, 2.6), INK)
+        return c, (0.5, 0.3)
+    if kind == "keytar":
+        c = Canvas(170, 60)
+        c.outlined(sd_polygon([(6, 44), (120, 18), (164, 10), (164, 30), (124, 40), (10, 56)]),
+                   shade(accent, -0.1), dark, 3.5)
+        for i in range(8):
+            x = 30 + i * 11
+            c.paint(sd_rbox(x, 42 - i * 2.4, 4, 7, 1.2), (0.98, 0.98, 0.96, 1))
+        c.paint(sd_circle(150, 20, 5), (0.35, 1.0, 0.95, 1))
+        return c, (0.5, 0.5)
+    if kind == "accordion":
+        c = Canvas(140, 80)
+        c.outlined(sd_rbox(22, 40, 18, 34, 5), accent, dark, 3.5)
+        c.outlined(sd_rbox(118, 40, 18, 34, 5), accent, dark, 3.5)
+        for x in range(44, 100, 10):
+            c.outlined(sd_rbox(x, 40, 5, 30, 2), (0.98, 0.94, 0.88, 1), dark, 2)
+        for y in (22, 34, 46, 58):
+            c.paint(sd_circle(22, y, 3), (1, 1, 1, 0.9))
+        return c, (0.5, 0.5)
+    if kind == "musicbox":
+        c = Canvas(120, 84)
+        c.outlined(sd_rbox(60, 52, 50, 28, 6), accent, dark, 4, highlight=(40, 40, 24))
+        c.outlined(sd_polygon([(12, 26), (108, 26), (96, 8), (24, 8)]), shade(accent, 0.2), dark, 3)
+        c.paint(sd_capsule(112, 52, 118, 40, 3), metal)
+        for x in (40, 60, 80):
+            c.paint(sd_circle(x, 56, 4), metal)
+        return c, (0.5, 0.5)
     raise ValueError(kind)
 
 
@@ -449,7 +584,8 @@ def extra_animations():
 
 
 def build_character(root, mode, beat):
-    look = LOOKS[beat.family]
+    look = band_look(mode.mode, beat.family)
+    band = BANDS[mode.mode]
     color = family_color(mode.mode, beat.family)
     accent = family_color(mode.mode, beat.family, shift=150, light=-0.05)
     folder = os.path.join(root, "Characters", beat.id)
@@ -457,12 +593,16 @@ def build_character(root, mode, beat):
     sheet = SheetPacker(512)
     head = draw_head(look[0], color)
     sheet.add("head", head, (0.5, 0.06))
-    for name, (canvas, pivot) in (("body", draw_body(color)), ("arm", draw_arm(color)), ("leg", draw_leg(color)),
-                                  ("eyes_open", draw_eyes(False, look[1])), ("eyes_closed", draw_eyes(True, look[1])),
+    for name, (canvas, pivot) in (("body", draw_body(color, band["deco"], accent)), ("arm", draw_arm(color)),
+                                  ("leg", draw_leg(color)),
+                                  ("eyes_open", draw_eyes(False, look[1], band["eyes"])),
+                                  ("eyes_closed", draw_eyes(True, look[1], band["eyes"])),
                                   ("mouth_smile", draw_mouth(False)), ("mouth_open", draw_mouth(True)),
                                   ("hat", draw_accessory(look[1], color, accent)) if look[1] != "shades" else ("hat", (Canvas(4, 4), (0.5, 0.5))),
                                   ("glow", draw_glow(accent))):
         sheet.add(name, canvas, pivot)
+    if band["back"]:
+        sheet.add("back", *draw_back(band["back"], color, accent, beat.family))
     props = set(p for p in look[2:5] if p)
     for p in sorted(props):
         canvas, pivot = draw_prop(p, color, accent)
@@ -475,9 +615,13 @@ def build_character(root, mode, beat):
     slots = [("legL", "legL", "leg"), ("legR", "legR", "leg"), ("armL", "armL", "arm")]
     if look[4]:
         slots.append(("propL", "handL", "prop_" + look[4]))
+    if band["back"] == "key":
+        slots.append(("back", "body", "back"))
     slots += [("body", "body", "body")]
     if look[2]:
         slots.append(("glow", "prop", "glow"))
+    if band["back"] in ("hood", "ears"):
+        slots.append(("back", "head", "back"))
     slots += [("head", "head", "head"), ("eyes", "face", "eyes_open"), ("mouth", "face", "mouth_smile"),
               ("hat", "head", "hat")]
     if look[2]:
@@ -488,7 +632,8 @@ def build_character(root, mode, beat):
     if look[3]:
         slots.append(("propR", "handR", "prop_" + look[3]))
     offsets = {"eyes_open": (0, 4), "eyes_closed": (0, 4), "mouth_smile": (0, -30), "mouth_open": (0, -30),
-               "hat": (hat_x, hat_y), "glow": (0, 0), "prop_cymbal": (-70, -40)}
+               "hat": (hat_x, hat_y), "glow": (0, 0), "prop_cymbal": (-70, -40),
+               "back": {"hood": (0, 56), "ears": (0, 112), "key": (40, 92), None: (0, 0)}[band["back"]]}
     skin = {}
     for slot, bone, att in slots:
         names = [att]
@@ -545,12 +690,13 @@ def write_json(path, data):
 # Icons, UI art, backgrounds, the stand-by figure, tables.
 
 def build_icon(mode, beat, head, color, accent, look):
+    band = BANDS[mode.mode]
     c = Canvas(128, 128)
     theme_accent = hex_color(mode.theme["accent"][0])
     c.outlined(sd_circle(64, 64, 58), shade(theme_accent, 0.55), shade(theme_accent, -0.45), 5, gradient=0.2)
     small = draw_head(look[0], color, size=96, outline_w=5)
     c.blit(small, 16, 22)
-    eyes, _ = draw_eyes(False, look[1])
+    eyes, _ = draw_eyes(False, look[1], band["eyes"])
     c.blit(scale_canvas(eyes, 0.68), 35, 50)
     mouth, _ = draw_mouth(look[5] == "sing")
     c.blit(scale_canvas(mouth, 0.68), 48, 74)
