@@ -277,7 +277,7 @@ TEST(Sound, NoClipHasDcOrClicksWhenItStartsFromSilence) {
 }
 
 // Third-octave spectra, level-normalised: beats of one role in two modes must differ by more
-// than 4 dB (root mean square over the bands) for each mode to sound like its own band.
+// than 5 dB (root mean square over the bands) for each mode to sound like its own band.
 TEST(Sound, OneRoleSoundsDifferentInEveryMode) {
   std::map<std::string, std::vector<std::pair<const BeatInfo*, std::vector<double>>>> byRole;
   for (const auto& b : Beats()) byRole[b.family].push_back({&b, Timbre(PowerSpectrum(b))});
@@ -291,7 +291,7 @@ TEST(Sound, OneRoleSoundsDifferentInEveryMode) {
         if (d < closest) closest = d, pair = list[i].first->id + "/" + list[j].first->id;
       }
     if (closest == 1e9) continue;
-    EXPECT_GT(closest, 4.0) << role << ": " << pair;
+    EXPECT_GT(closest, 5.0) << role << ": " << pair;
     std::printf("timbre %-6s closest pair across modes %.1f dB (%s)\n", role.c_str(), closest, pair.c_str());
   }
 }

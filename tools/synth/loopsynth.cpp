@@ -860,7 +860,7 @@ std::vector<double> ToOutputRate(const std::vector<double>& in, int rate) {
   return out;
 }
 
-// lane sing words=la,doo voice=en-us+f3 [speed=S] [vib=semitones] [breath=0..1] : notes
+// lane sing words=la,doo voice=en-us+f3 [speed=S] [vib=semitones] [breath=0..1] [cut=Hz] : notes
 void Sing(Voice v, int noteIndex) {
   std::vector<std::string> words;
   std::stringstream list(v.lane.S("words", "la"));
@@ -906,7 +906,14 @@ void Sing(Voice v, int noteIndex) {
       emph = fm + 0.9 * emph;
       y[j] = emph;
     }
-    const std::vector<double> out = ToOutputRate(y, kSpeechRate);
+    std::vector<double> out = ToOutputRate(y, kSpeechRate);
+    if (const double cut = v.lane.P("cut", 0); cut > 0) {  // a duller, farther voice
+      Svf lp;
+      for (double& s : out) {
+        lp.Run(s, cut, 0.7);
+        s = lp.lp;
+      }
+    }
     const long fade = std::min<long>((long)out.size(), kRate / 50);
     for (long i = 0; i < (long)out.size(); i++) {
       double env = std::min(1.0, (double)i / (kDeclick * kRate));
