@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Contact sheets of the cast: for each mode, its characters dancing on the stage, rendered by
-# headless sessions into OUT/modeN_K.png (default docs/cast). The stage has fewer slots than a
-# mode has beats, so a mode takes several sheets: the first fills every slot, the next ones
-# the rest.
+# headless sessions and joined into one sheet, OUT/modeN.png (default docs/cast). The stage has
+# fewer slots than a mode has beats, so a mode takes several sessions: the first fills every
+# slot, the next ones show the rest in the top row, which the sheet puts below the full stage.
 #
 #   tools/contact_sheets.sh [OUT]        # BUILD=folder to use another build folder than build/
 #
@@ -43,7 +43,7 @@ admob.ad_seconds = 1
 INI
 }
 
-# One sheet: mode $1, sheet number $2, then the beats to show; writes $out/mode$1_$2.png.
+# One session: mode $1, sheet number $2, then the beats to show; writes $work/mode$1_$2.png.
 sheet() {
   local mode=$1 k=$2
   shift 2
@@ -65,20 +65,23 @@ sheet() {
     done
   } >"$dir/script.txt"
   "$bin" --data-dir "$dir" play --script "$dir/script.txt" --seconds 3.3 \
-    --screenshot "$out/mode${mode}_$k.png" >"$dir/log.txt" 2>&1 || {
+    --screenshot "$work/mode${mode}_$k.png" >"$dir/log.txt" 2>&1 || {
     echo "contact_sheets: mode $mode sheet $k failed:" >&2
     cat "$dir/log.txt" >&2
     exit 1
   }
-  echo "contact_sheets: $out/mode${mode}_$k.png: $*"
 }
 
 for mode in 1 2 3 4 5; do
   mapfile -t cast < <(awk -F, -v m="Mode$mode" 'NR > 1 && $NF == m { print $1 }' "$repo/assets/dataBeats.csv")
   [ ${#cast[@]} -gt 0 ] || { echo "contact_sheets: mode $mode has no beats" >&2; exit 1; }
   k=1
+  sheets=()
   for ((i = 0; i < ${#cast[@]}; i += slots)); do
     sheet "$mode" "$k" "${cast[@]:i:slots}"
+    sheets+=("$work/mode${mode}_$k.png")
     k=$((k + 1))
   done
+  python3 "$repo/tools/content/join_sheets.py" "$out/mode$mode.png" "${sheets[@]}"
+  echo "contact_sheets: $out/mode$mode.png: ${cast[*]}"
 done
