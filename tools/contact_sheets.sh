@@ -7,9 +7,9 @@
 #   tools/contact_sheets.sh [OUT]        # BUILD=folder to use another build folder than build/
 #
 # Every session starts from a fresh data folder (the script closes the first-gameplay
-# tutorial) whose services.ini lets no banner, interstitial or app-open ad fill, so nothing
-# covers the stage or the palette; rewarded videos fill at once and last one second, so a
-# locked beat is unlocked the way a player does it before it is dropped.
+# tutorial) whose services.ini lets no ad fill, so nothing covers the stage or the palette. The
+# sessions read a copy of the assets in which no beat is locked, so every character can be
+# dropped without a rewarded video.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,15 +33,14 @@ admob.banner.fill = 0
 admob.collapsible.fill = 0
 admob.interstitial.fill = 0
 admob.app_open.fill = 0
-# rewarded videos unlock locked beats quickly
-applovin.rewarded.latency = 0
-applovin.rewarded.fill = 1
-applovin.ad_seconds = 1
-admob.rewarded.latency = 0
-admob.rewarded.fill = 1
-admob.ad_seconds = 1
+applovin.rewarded.fill = 0
+admob.rewarded.fill = 0
 INI
 }
+
+assets=$work/assets
+cp -r "$repo/assets" "$assets"
+sed -i 's/,true,Mode/,false,Mode/' "$assets/dataBeats.csv"
 
 # One session: mode $1, sheet number $2, then the beats to show; writes $work/mode$1_$2.png.
 sheet() {
@@ -55,16 +54,12 @@ sheet() {
     echo "0.8 mode $mode"
     echo "1.5 close"
     for beat in "$@"; do
-      if grep -q "^$beat,.*,true,Mode" "$repo/assets/dataBeats.csv"; then
-        echo "$t unlock $beat"
-        t=$(awk -v t="$t" 'BEGIN { printf "%.1f", t + 1.8 }')
-      fi
       echo "$t drop $beat $slot"
       t=$(awk -v t="$t" 'BEGIN { printf "%.1f", t + 0.6 }')
       slot=$((slot + 1))
     done
   } >"$dir/script.txt"
-  "$bin" --data-dir "$dir" play --script "$dir/script.txt" --seconds 3.3 \
+  "$bin" --assets "$assets" --data-dir "$dir" play --script "$dir/script.txt" --seconds 3.3 \
     --screenshot "$work/mode${mode}_$k.png" >"$dir/log.txt" 2>&1 || {
     echo "contact_sheets: mode $mode sheet $k failed:" >&2
     cat "$dir/log.txt" >&2

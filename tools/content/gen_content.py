@@ -633,7 +633,7 @@ def build_character(root, mode, beat):
         slots.append(("propR", "handR", "prop_" + look[3]))
     offsets = {"eyes_open": (0, 4), "eyes_closed": (0, 4), "mouth_smile": (0, -30), "mouth_open": (0, -30),
                "hat": (hat_x, hat_y), "glow": (0, 0), "prop_cymbal": (-70, -40),
-               "back": {"hood": (0, 56), "ears": (0, 112), "key": (40, 92), None: (0, 0)}[band["back"]]}
+               "back": {"hood": (0, 56), "ears": (0, 112), "key": (62, 64), None: (0, 0)}[band["back"]]}
     skin = {}
     for slot, bone, att in slots:
         names = [att]
