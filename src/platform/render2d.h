@@ -64,6 +64,8 @@ class Texture2D {
   /// Frees the pixels of an image read from a file once the renderer holds them; size and
   /// version stay, and the next read of the pixels loads the file again.
   void DropPixels() const;
+  /// False while the pixels are dropped (they load again when read).
+  bool pixelsResident() const { return !dropped_; }
   /// Replaces the image with decoded PNG (or other stb-readable) bytes; false when they are
   /// not an image (the image is left as it was).
   bool LoadImage(const std::vector<uint8_t>& bytes);

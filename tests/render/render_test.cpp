@@ -1,5 +1,7 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -281,4 +283,123 @@ TEST(Particles, BurstsLiveForTheirLifetime) {
   EXPECT_EQ(ps.particleCount(), 12);
   ps.Simulate(0.2f);
   EXPECT_EQ(ps.particleCount(), 0);
+}
+
+namespace {
+// SDL's software renderer onto a surface, attached as the window's renderer would be.
+struct Output {
+  SDL_Surface* surface;
+  SDL_Renderer* renderer;
+  Output(int w, int h)
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)),
+        renderer(SDL_CreateSoftwareRenderer(surface)) {
+    RenderSystem::AttachOutput(renderer);
+    RenderSystem::SetOutputViewport(0, 0, w, h);
+  }
+  ~Output() {
+    RenderSystem::AttachOutput(nullptr);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  // Differing pixels between the output and a whole draw of the same frame.
+  int DiffersFromFrame() {
+    SDL_RenderFlush(renderer);
+    const Texture2D& f = RenderSystem::Frame();
+    int off = 0;
+    for (int y = 0; y < surface->h; ++y)
+      for (int x = 0; x < surface->w; ++x) {
+        const uint32_t p = static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+        const uint8_t* q = f.data().data() + (static_cast<size_t>(y) * f.width() + x) * 4;
+        off += ((p >> 16) & 255) != q[0] || ((p >> 8) & 255) != q[1] || (p & 255) != q[2];
+      }
+    return off;
+  }
+};
+}  // namespace
+
+TEST(Render, OnlyAChangedFrameIsDrawnAndAPartialRedrawEqualsAWholeOne) {
+  Presentation p(200, 400);
+  p.MakeCamera(2);
+  Output out(200, 400);
+  auto& moving = Put(p.tw, Solid({1, 0, 0, 1}, 60, 60), {-0.5f, 0.5f}, 1);
+  Put(p.tw, Solid({0, 0, 1, 0.5f}, 120, 40), {0, 0.3f}, 2);  // over the moving one, translucent
+  Put(p.tw, Solid({0, 1, 0, 1}), {0, -1}, 0);
+  RenderSystem::RenderFrame();
+  EXPECT_TRUE(RenderSystem::TakePresent());
+  RenderSystem::RenderFrame();
+  EXPECT_FALSE(RenderSystem::TakePresent());  // nothing changed: nothing drawn, nothing to show
+  struct Step {
+    Vec2 to;
+    float turn;
+  } steps[] = {{{-0.3f, 0.5f}, 0}, {{0.2f, 0.4f}, 0}, {{0.2f, 0.4f}, 30}, {{0.6f, -0.8f}, 75}};
+  for (auto& s : steps) {
+    moving.transform().localPosition = {s.to.x, s.to.y, 0};
+    moving.transform().localEulerAngles = {0, 0, s.turn};
+    RenderSystem::RenderFrame();
+    EXPECT_TRUE(RenderSystem::TakePresent());
+    EXPECT_EQ(out.DiffersFromFrame(), 0) << "after moving to " << s.to.x << ", " << s.to.y << " turned " << s.turn;
+  }
+  // A tint is a change too.
+  moving.color = {0.5f, 0.5f, 0.5f, 1};
+  RenderSystem::RenderFrame();
+  EXPECT_TRUE(RenderSystem::TakePresent());
+  EXPECT_EQ(out.DiffersFromFrame(), 0);
+}
+
+TEST(Render, TurnedAndMirroredSpritesKeepTheirOrientation) {
+  // Top-left red, bottom-left blue, right half green; 100 pixels per unit on a camera of as many.
+  auto tex = std::make_shared<Texture2D>(100, 100);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) tex->SetPixel(x, y, x >= 50 ? Color{0, 1, 0, 1} : y >= 50 ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
+  struct Probe {
+    Vec2 local;  // in the sprite, before mirroring and turning
+    Color want;
+  } probes[] = {{{-0.25f, 0.25f}, {1, 0, 0}}, {{-0.25f, -0.25f}, {0, 0, 1}}, {{0.25f, 0}, {0, 1, 0}}};
+  struct Case {
+    float degrees;
+    bool flipX, flipY;
+  } cases[] = {{0, false, false}, {90, false, false}, {180, false, false}, {0, true, false}, {0, false, true},
+               {90, true, false}, {37, false, false}, {37, true, false}, {-120, false, true}, {210, true, true}};
+  for (auto& c : cases) {
+    Presentation p;
+    auto& cam = p.MakeCamera(2);
+    auto& r = Put(p.tw, Sprite::Create(tex, 100), {0, 0}, 0);
+    r.transform().localEulerAngles = {0, 0, c.degrees};
+    r.flipX = c.flipX;
+    r.flipY = c.flipY;
+    RenderSystem::RenderFrame();
+    const float a = c.degrees * 3.14159265f / 180;
+    for (auto& probe : probes) {
+      const Vec2 m{c.flipX ? -probe.local.x : probe.local.x, c.flipY ? -probe.local.y : probe.local.y};
+      const Vec2 world{m.x * std::cos(a) - m.y * std::sin(a), m.x * std::sin(a) + m.y * std::cos(a)};
+      SCOPED_TRACE(testing::Message() << c.degrees << " degrees, flipX " << c.flipX << ", flipY " << c.flipY << ", probe "
+                                      << probe.local.x << ", " << probe.local.y);
+      ExpectColor(At(cam, world), probe.want, 0.1f);
+    }
+  }
+}
+
+TEST(Texture, AnImageFromAFileDropsItsPixelsOnceInTheWindowAndReadsThemAgain) {
+  const auto dir = TempDir("drop");
+  Texture2D(4, 2, {0.2f, 0.4f, 0.6f, 1}).WritePNG(dir / "a.png");
+  auto tex = Texture2D::ReadPNG(dir / "a.png");
+  const uint64_t version = tex->version();
+  Presentation p;
+  p.MakeCamera(2);
+  Put(p.tw, Sprite::Create(tex, 1), {0, 0}, 0);
+  {
+    Output out(200, 400);
+    RenderSystem::RenderFrame();
+    EXPECT_FALSE(tex->pixelsResident());
+    EXPECT_EQ(tex->version(), version);  // the same picture: not uploaded again
+    ExpectColor(tex->GetPixel(3, 1), {0.2f, 0.4f, 0.6f}, 0.01f);  // read from the file again
+    EXPECT_TRUE(tex->pixelsResident());
+  }
+  // Headless, pixels stay: screenshots read them back.
+  auto kept = Texture2D::ReadPNG(dir / "a.png");
+  Put(p.tw, Sprite::Create(kept, 1), {0.5f, 0}, 1);
+  RenderSystem::RenderFrame();
+  RenderSystem::Frame();
+  EXPECT_TRUE(kept->pixelsResident());
+  std::filesystem::remove_all(dir);
 }
