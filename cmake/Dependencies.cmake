@@ -10,6 +10,8 @@ find_package(spdlog CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Recording the player's mix to Ogg Vorbis.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 # Only the tests and benchmarks need these.
 if(BUILD_TESTING AND NOT LC_FUZZ)
   find_package(GTest CONFIG REQUIRED)

@@ -274,4 +274,9 @@ class AudioSource : public Component {
 /// Registers the audio component types by name ("AudioSource").
 void RegisterAudioComponents();
 
+/// The mix as it is played: hands the mixer's output, in order, to `tap` on the main thread at
+/// the end of every frame (frames the mixer could not keep come as silence); nullptr removes
+/// it, handing over the last frames first. Returns the output frame the tap begins near.
+int64_t TapMixedOutput(std::function<void(const float* interleaved, size_t frames)> tap);
+
 }  // namespace platform

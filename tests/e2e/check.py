@@ -32,8 +32,8 @@ else:
     differs(2, 4, (0.1, 0.80, 0.9, 0.84), "gameplay palette")
     # Settings: the dimmed panel over the stage.
     differs(4, 5, (0.3, 0.3, 0.7, 0.5), "settings popup")
-    # The option menu over slot 1.
-    differs(4, 6, (0.4, 0.25, 0.6, 0.27), "option menu")
+    # The option menu under slot 1, on the palette's top edge.
+    differs(4, 6, (0.45, 0.61, 0.55, 0.63), "option menu")
     differs(4, 7, (0.1, 0.80, 0.9, 0.84), "home after leaving gameplay")
 
 events = dict(line.split() for line in (out / "events.txt").read_text().split("\n") if line.strip())

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ScreensFixture.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "core/GameEvents.h"
 #include "platform/services/ad_overlay.h"
 #include "ui/screens/KeyShortcuts.h"

@@ -1,6 +1,7 @@
 #include "ui/screens/UIGameplay.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/GameEvents.h"
@@ -12,6 +13,7 @@
 #include "data/PrefsMgr.h"
 #include "gameplay/SlotBeatController.h"
 #include "platform/app.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/physics2d.h"
 #include "platform/render2d.h"
@@ -87,6 +89,7 @@ void UIGameplay::GetAllComponents() {
   bt_pauseCurrentSound = button("bt_pausecurrent");
   bt_pauseOtherSound = button("bt_pauseother");
   footer_ = screens::Require(transform(), "footer");
+  btRecord_ = screens::Require(transform(), "bt_record");
   txtHint_ = screens::Require(transform(), "txt_hint");
 }
 
@@ -111,6 +114,7 @@ void UIGameplay::SetUIEvents() {
     if (auto* slot = GeneralVariables::slotSelected.get()) slot->RemoveBeat();
   });
   screens::OnClick(menu, "bt_pausecurrent", [this] { ToggleMuteCurrent(); });
+  screens::OnClick(root, "bt_record", [this] { ToggleRecording(); });
   screens::OnClick(menu, "bt_pauseother", [this] { ToggleMuteOthers(); });
 }
 
@@ -137,6 +141,7 @@ void UIGameplay::OnFirstFrame() {
 
 void UIGameplay::OnActivate() {
   ++showing_;
+  ShowRecordState();
   LoadBeatsLock();
   SetUiBeat();
   screens::SetActive(rectBeatDraging, false);
@@ -144,6 +149,7 @@ void UIGameplay::OnActivate() {
 }
 
 void UIGameplay::OnDeactivate() {
+  StopRecording();  // leaving the stage ends the recording
   if (!draggingBeat_.empty()) {
     if (auto off = OffOf(draggingBeat_)) screens::SetActive(off, false);
     EndDrag();
@@ -362,6 +368,10 @@ void UIGameplay::HideMenuOption() {
 // Any press outside the open menu closes it: on the sand, an empty slot, the palette or
 // another character (whose own tap then opens its menu).
 void UIGameplay::OnUpdate() {
+  if (recorder_.recording()) {
+    if (recorder_.failed() || recorder_.seconds() >= recordLimitSeconds) StopRecording();
+    else ShowRecordState();
+  }
   auto* menu = screens::Object(goMenuOption);
   if (!menu || !menu->activeSelf()) return;
   const platform::Rect box = platform::GetScreenRect(menu->transform()).Bounds();
@@ -405,4 +415,75 @@ void UIGameplay::OnRestartHandle() {
   if (!draggingBeat_.empty()) EndDrag();
   screens::SetActive(rectBeatDraging, false);
   HideMenuOption();
+}
+
+namespace {
+void Toast(const std::string& text) {
+  if (auto* gm = GameMgr::instance; gm && gm->popupMgr) gm->popupMgr->ShowPopupText(text, CanvasType::CanvasPopupGeneral);
+  platform::Log::Info("record: " + text);
+}
+
+std::string Clock(double seconds) {
+  const int s = static_cast<int>(seconds);
+  return std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+}
+
+// "~/Music/LoopCrew" reads better in a toast than the full path.
+std::string Folder(const std::filesystem::path& folder) {
+  const char* env = std::getenv("HOME");
+  const std::filesystem::path home = env && *env ? env : "";
+  const std::filesystem::path rel = home.empty() ? std::filesystem::path() : folder.lexically_relative(home);
+  if (rel.empty() || *rel.begin() == "..") return folder.string();
+  return (std::filesystem::path("~") / rel).string();
+}
+}  // namespace
+
+void UIGameplay::ToggleRecording(const std::filesystem::path& folder) {
+  if (recorder_.recording()) {
+    StopRecording();
+    return;
+  }
+  if (!recorder_.Start(folder)) {
+    Toast("Can't record: " + recorder_.error());
+    return;
+  }
+  // The mixer's own output, handed over at the end of every frame; the encoding runs on the
+  // recorder's thread.
+  const int64_t from = platform::TapMixedOutput([this](const float* p, size_t n) { recorder_.Feed(p, n); });
+  platform::Log::Info("record: recording to " + recorder_.file().string() + " from output frame " + std::to_string(from));
+  ShowRecordState();
+}
+
+void UIGameplay::StopRecording() {
+  if (!recorder_.recording()) return;
+  const bool full = recorder_.seconds() >= recordLimitSeconds;
+  platform::TapMixedOutput(nullptr);  // hands over the last frames first
+  const MixRecorder::Result r = recorder_.Stop();
+  const std::string name = r.file.filename().string();
+  if (!r.error.empty())
+    Toast("Recording stopped: " + r.error + ". The first " + Clock(r.seconds) + " is saved in " + name);
+  else
+    Toast(std::string(full ? "That's the longest mix. " : "") + "Saved " + name + " in " + Folder(r.file.parent_path()));
+  platform::Log::Info("record: " + r.file.string() + ", " + std::to_string(r.seconds) + " s" +
+                      (r.error.empty() ? "" : ", stopped: " + r.error));
+  ShowRecordState();
+}
+
+void UIGameplay::ShowRecordState() {
+  auto* button = screens::Object(btRecord_);
+  if (!button) return;
+  const bool on = recorder_.recording();
+  const int secs = on ? static_cast<int>(recorder_.seconds()) : -1;
+  if (secs == shownSeconds_) return;
+  shownSeconds_ = secs;
+  auto* label = button->transform().Find("label");
+  auto* dot = button->transform().Find("dot");
+  if (auto* text = label ? label->gameObject().GetComponent<platform::Text>() : nullptr) {
+    text->text = on ? Clock(recorder_.seconds()) : "Rec";
+    text->color = on ? platform::Color::White() : platform::Color{0.227f, 0.18f, 0.431f, 1};
+  }
+  if (auto* image = button->GetComponent<platform::Image>())
+    image->color = on ? platform::Color{0.80f, 0.13f, 0.24f, 1} : platform::Color::White();
+  if (auto* image = dot ? dot->gameObject().GetComponent<platform::Image>() : nullptr)
+    image->color = on ? platform::Color::White() : platform::Color{0.88f, 0.2f, 0.29f, 1};
 }

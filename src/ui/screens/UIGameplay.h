@@ -12,6 +12,7 @@
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "audio/MixRecorder.h"
 #include "ui/BaseUI.h"
 
 class SlotBeatController;
@@ -76,6 +77,12 @@ class UIGameplay : public VantorFramework::BaseUI {
   const std::string& draggingBeat() const { return draggingBeat_; }
   /// The button of a beat of the current palette, or a null id.
   platform::ObjectId ButtonOf(const std::string& idBeat) const;
+  /// Starts recording the mix into `folder` (the player's music folder by default), or stops
+  /// and names the file in a toast. The record button calls it.
+  void ToggleRecording(const std::filesystem::path& folder = MixRecorder::DefaultFolder());
+  const MixRecorder& recorder() const { return recorder_; }
+  /// A recording stops by itself once it is this long.
+  double recordLimitSeconds = MixRecorder::kMaxSeconds;
   /// Counts showings; a reward that arrives after the screen was shown again is stale.
   uint64_t showing() const { return showing_; }
 
@@ -90,6 +97,12 @@ class UIGameplay : public VantorFramework::BaseUI {
   platform::ObjectId OffOf(const std::string& idBeat) const;
   platform::ObjectId AdsOf(const std::string& idBeat) const;
 
+  void StopRecording();
+  void ShowRecordState();
+
+  MixRecorder recorder_;
+  platform::ObjectId btRecord_{};
+  int shownSeconds_ = -1;
   std::string draggingBeat_;
   platform::ObjectId footer_{};
   platform::ObjectId txtHint_{};

@@ -264,7 +264,7 @@ void AudioEngine::Reset(int64_t startFrame) {
   ++generation_;
   for (auto* m : impl_->mixers) m->Bind(*mixer_);
   mixer_->SetVoiceEvents(impl_->eventsWanted());
-  mixer_->SetRecording(impl_->wav.isOpen());
+  mixer_->SetRecording(impl_->outputWanted());
   impl_->tags.clear();
   map_.Reset();
   mappedFrame_ = ~0ull;
@@ -314,19 +314,23 @@ void AudioEngine::EndFrame() {
       mixer_->Render(buf.data(), n);
       left -= n;
       // Keep the recording ring from filling during a long offline step.
-      if (impl_->wav.isOpen() && left > 0) mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
+      if (impl_->outputWanted() && left > 0) mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->TakeOutput(p, f); });
     }
   }
   mixer_->Collect([this](const VoiceEvent& e) { impl_->WriteEvent(e); });
   impl_->FlushVoiceLog();
-  if (impl_->wav.isOpen()) {
-    const int64_t lost = mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
-    if (lost > 0) {
-      // Frames the ring could not hold are written as silence so the file keeps its timing.
+  if (impl_->outputWanted()) {
+    const int64_t lost = mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->TakeOutput(p, f); });
+    // Frames the ring could not hold are written as silence so the files keep their timing.
+    if (lost > 0 && impl_->wav.isOpen()) {
       impl_->wav.AppendSilence(static_cast<size_t>(lost));
       impl_->recordLost += lost;
     }
-    impl_->wav.Sync();
+    if (lost > 0 && impl_->tap) {
+      const std::vector<float> zeros(static_cast<size_t>(lost) * 2, 0.f);
+      impl_->tap(zeros.data(), static_cast<size_t>(lost));
+    }
+    if (impl_->wav.isOpen()) impl_->wav.Sync();
   }
   if (wasRecording && !impl_->wav.isOpen()) RecordingFailed();
   if (mixer_->droppedCommands() != impl_->droppedReported) {
@@ -363,7 +367,7 @@ void AudioEngine::StopVoiceLog() {
 std::string AudioEngine::TakeWriteFailure() { return std::exchange(impl_->writeFailure, {}); }
 
 void AudioEngine::RecordingFailed() {
-  mixer_->SetRecording(false);
+  mixer_->SetRecording(impl_->outputWanted());
   impl_->NoteFailure("audio: the recording " + impl_->wav.path().string() + " could not be written: " + impl_->wav.failure());
 }
 
@@ -378,15 +382,16 @@ bool AudioEngine::StartRecording(const std::filesystem::path& file) {
     Log::Error("audio: cannot open the recording " + file.string() + ": " + impl_->wav.failure());
     return false;
   }
-  mixer_->DrainRecorded({});
+  if (impl_->tap) mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->tap(p, f); });
+  else mixer_->DrainRecorded({});
   mixer_->SetRecording(true);
   return true;
 }
 
 void AudioEngine::StopRecording() {
   if (!impl_->wav.isOpen()) return;
-  mixer_->SetRecording(false);
-  mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->wav.Append(p, f); });
+  mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->TakeOutput(p, f); });
+  mixer_->SetRecording(static_cast<bool>(impl_->tap));
   impl_->wav.Close();
   if (!impl_->wav.failure().empty()) RecordingFailed();
   if (impl_->recordLost > 0)
@@ -395,6 +400,20 @@ void AudioEngine::StopRecording() {
 }
 
 bool AudioEngine::recording() const { return impl_->wav.isOpen(); }
+
+int64_t TapMixedOutput(std::function<void(const float*, size_t)> tap) {
+  AudioEngine& engine = AudioEngine::Instance();
+  const int64_t at = engine.mixer().clock();
+  engine.SetOutputTap(std::move(tap));
+  return at;
+}
+
+void AudioEngine::SetOutputTap(std::function<void(const float*, size_t)> tap) {
+  // What was mixed before goes to the old tap (or nowhere), never to the new one.
+  if (impl_->outputWanted()) mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->TakeOutput(p, f); });
+  impl_->tap = std::move(tap);
+  mixer_->SetRecording(impl_->outputWanted());
+}
 
 uint64_t AudioEngine::RegisterTag(const VoiceLogTag& tag) {
   if (!impl_->eventsWanted()) return 0;

@@ -172,6 +172,10 @@ class AudioEngine {
   /// there, keeping what it had written whole, and the failure was logged. Returns the first
   /// such failure since the last call and forgets it; empty when there was none.
   std::string TakeWriteFailure();
+  /// Also hands the mixed output, in order, to `tap` on the main thread as each frame ends
+  /// (frames the mixer's ring lost come as silence); nullptr removes it. Output mixed before
+  /// the call never reaches it.
+  void SetOutputTap(std::function<void(const float* interleaved, size_t frames)> tap);
 
   /// Registers the tag of a command; the voice log prints it. Returns the command's tag id.
   uint64_t RegisterTag(const VoiceLogTag& tag);

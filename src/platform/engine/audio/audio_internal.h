@@ -53,10 +53,19 @@ struct AudioEngineImpl {
   int64_t recordLost = 0;
   uint64_t droppedReported = 0;
   std::vector<float> scratch;
+  /// The output tap (SetOutputTap): what the mixer produced, on the main thread.
+  std::function<void(const float*, size_t)> tap;
 
   void BindMixer(AudioMixer& m);
   void UnbindMixer(AudioMixer& m);
   bool eventsWanted() const { return voiceLog != nullptr || static_cast<bool>(listener); }
+  /// The mixer copies its output while the WAV recorder or the tap wants it.
+  bool outputWanted() const { return wav.isOpen() || static_cast<bool>(tap); }
+  /// Hands drained output to the recorder and the tap.
+  void TakeOutput(const float* interleaved, size_t frames) {
+    if (wav.isOpen()) wav.Append(interleaved, frames);
+    if (tap) tap(interleaved, frames);
+  }
   void WriteEvent(const VoiceEvent& e);
   /// Flushes the voice log; on a failed write cuts it back to its last whole line and stops it.
   void FlushVoiceLog();
