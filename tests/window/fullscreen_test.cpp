@@ -1,4 +1,5 @@
-// The game window on SDL's offscreen driver: full screen follows the application's flag and F11.
+// The game window on SDL's offscreen driver: full screen follows the application's flag and F11,
+// except the game's request as it starts, which the window itself meets.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -37,18 +38,22 @@ TEST(GameWindow, FullScreenFollowsTheFlagAndF11TogglesIt) {
   window.Pump();
   EXPECT_FALSE(WindowIsFullScreen());
 
+  // The game's request as it starts is met by the portrait window, as a phone's screen is.
   platform::Application::SetFullScreen(true);
   window.Pump();
-  EXPECT_TRUE(WindowIsFullScreen()) << "the flag switches the window";
+  EXPECT_FALSE(WindowIsFullScreen()) << "the start's request took the desktop's whole screen";
 
+  PressF11();
+  window.Pump();
+  EXPECT_TRUE(platform::Application::fullScreen());
+  EXPECT_TRUE(WindowIsFullScreen()) << "F11 from the window goes full screen";
   PressF11();
   window.Pump();
   EXPECT_FALSE(platform::Application::fullScreen());
   EXPECT_FALSE(WindowIsFullScreen());
-  PressF11();
+  platform::Application::SetFullScreen(true);
   window.Pump();
-  EXPECT_TRUE(platform::Application::fullScreen());
-  EXPECT_TRUE(WindowIsFullScreen());
+  EXPECT_TRUE(WindowIsFullScreen()) << "a later request switches the window";
   platform::Application::SetFullScreen(false);
 }
 

@@ -187,7 +187,13 @@ class Window {
             case SDLK_BACKSPACE: Input::InjectKey(KeyCode::Backspace, down); break;
             case SDLK_g: Input::InjectKey(KeyCode::G, down); break;
             case SDLK_F11:
-              if (down && !e.key.repeat) Application::SetFullScreen(!Application::fullScreen());
+              if (down && !e.key.repeat) {
+                // From a window that stood for the start's request, F11 goes truly full screen.
+                const bool to = windowAsFull_ || !Application::fullScreen();
+                windowAsFull_ = false;
+                fullScreen_ = fullScreen_ && !to;
+                Application::SetFullScreen(to);
+              }
               break;
             default: break;
           }
@@ -205,6 +211,17 @@ class Window {
   void FollowFullScreen() {
     const bool want = Application::fullScreen();
     if (want == fullScreen_) return;
+    // The game asks for full screen as it starts. On a phone that is the portrait screen; on a
+    // desktop the portrait window already is, and a landscape monitor would show a narrow frame
+    // between wide bars (under a bare X server, with the pointer mapped for a screen-sized frame).
+    if (want && !startRequestSeen_) {
+      startRequestSeen_ = true;
+      windowAsFull_ = true;
+      fullScreen_ = true;
+      return;
+    }
+    startRequestSeen_ = true;
+    windowAsFull_ = false;
     if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
       Log::Error(std::string("window: cannot ") + (want ? "enter" : "leave") + " full screen: " + SDL_GetError());
       Application::SetFullScreen(fullScreen_);
@@ -256,6 +273,8 @@ class Window {
   int refreshHz_ = 0;
   bool started_ = false, vsync_ = false, mouseDown_ = false;
   bool fullScreen_ = false;  // what the window was last switched to
+  bool startRequestSeen_ = false;  // the first request was taken as met by the window
+  bool windowAsFull_ = false;      // the window stands for full screen (until F11 or a change)
   float pixelsPerPoint_ = 1;
   Viewport view_;
   std::map<SDL_FingerID, int> fingers_;
