@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test build bootstrap asan clean assets fuzz install package
+.PHONY: run test build bootstrap asan tsan clean assets fuzz install package
 
 bootstrap:
 	@scripts/bootstrap
@@ -43,8 +43,15 @@ asan: bootstrap
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
+# The tests with threads of their own (ad networks, services, audio) under ThreadSanitizer.
+TSAN_TESTS = test_ads test_services test_audio
+tsan: bootstrap
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DLC_TSAN=ON -DLC_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-tsan --target $(TSAN_TESTS) -j$(JOBS)
+	@cd build-tsan/tests && for t in $(TSAN_TESTS); do TSAN_OPTIONS=halt_on_error=1 ./$$t --gtest_brief=1 || exit 1; done
+
 clean:
-	rm -rf $(BUILD) build-asan build-package
+	rm -rf $(BUILD) build-asan build-tsan build-package
 
 # Regenerate every authored clip, sprite, skeleton and table from the sources in tools/.
 assets:

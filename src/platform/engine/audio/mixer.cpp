@@ -80,7 +80,8 @@ inline float Sample(int16_t x) { return static_cast<float>(x) * kPcm16Scale; }
 // The hot loop: both channels share the gain, so the interleaved frames are one run of samples.
 // Fixed-size inner blocks let the compiler use full vector registers; on x86-64 an AVX2 copy is
 // picked at load time where the processor has it (the same arithmetic, so the same output).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+// Not under the sanitizers: the load-time resolver runs before their runtime is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define LC_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LC_VECTOR_CLONES
