@@ -192,3 +192,40 @@ TEST(ClipStorage, AFileGoneBadAfterLoadPlaysAsSilenceOfItsLength) {
     for (float x : buf) ASSERT_EQ(x, 0.f);
   }
 }
+
+// A shipped Ogg Vorbis clip: its headers are read at load, its samples when it is first used,
+// the same as decoding the whole file at once (to the 16-bit step it is stored in); a long one
+// (the music) decodes on a worker from load and gives the same.
+TEST(ClipStorage, OggFilesAreDecodedOnFirstUseAsTheyWouldBeAtOnce) {
+  const std::filesystem::path root = LC_ASSET_ROOT;
+  for (const char* name : {"Beats/Mode1/beat_01_0.ogg", "Music/bgmusic.ogg"}) {
+    SCOPED_TRACE(name);
+    const auto file = root / name;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto whole = AudioClip::Decode(bytes, "whole", name);
+    auto lazy = AudioClip::FromFile(file, "lazy");
+    EXPECT_FALSE(lazy->resident());
+    EXPECT_EQ(lazy->format(), ClipFormat::Int16);
+    ASSERT_EQ(lazy->samples(), whole->samples());
+    const ClipSamples a = lazy->data(), b = whole->data();
+    ASSERT_EQ(a.size(), b.size());
+    float worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+    EXPECT_LE(worst, 1.5f / 32768);
+  }
+  // Headers that do not hold are refused at load, naming the file.
+  const auto cut = Dir() / "cut.ogg";
+  {
+    std::ifstream in(root / "Beats/Mode1/beat_01_0.ogg", std::ios::binary);
+    std::vector<char> head(40);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(cut, std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
+  }
+  try {
+    (void)AudioClip::FromFile(cut, "cut");
+    ADD_FAILURE() << "a cut header loaded";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("cut.ogg"), std::string::npos) << e.what();
+  }
+}

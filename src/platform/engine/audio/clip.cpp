@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 
@@ -270,6 +271,64 @@ Pcm DecodeOgg(std::span<const uint8_t> b, const std::string& where) {
   return pcm;
 }
 
+// A 48 kHz stereo stream straight into the 16-bit store the mixer reads (half the memory of
+// float; the decoder rounds and clamps).
+std::vector<int16_t> DecodeOgg16(std::span<const uint8_t> b, const std::string& where) {
+  const OggDecoder d = OpenOgg(b, where);
+  if (d.channels != 2 || d.rate != kAudioSampleRate) Fail(where, "not a 48 kHz stereo stream any more");
+  std::vector<int16_t> out;
+  out.reserve(static_cast<size_t>(d.total) * 2);
+  std::vector<short> buf(4096 * 2);
+  for (;;) {
+    const int got = stb_vorbis_get_samples_short_interleaved(d.v.get(), 2, buf.data(), static_cast<int>(buf.size()));
+    if (got <= 0) break;
+    if ((out.size() / 2 + static_cast<size_t>(got)) / static_cast<size_t>(d.rate) > kLongestClipSeconds)
+      Fail(where, "more than the " + std::to_string(kLongestClipSeconds) + " s of audio a clip may last");
+    out.insert(out.end(), buf.begin(), buf.begin() + static_cast<ptrdiff_t>(got) * 2);
+  }
+  if (d.total > 0 && out.size() / 2 + 64 < d.total)
+    Fail(where, "truncated Vorbis stream (" + std::to_string(out.size() / 2) + " of " + std::to_string(d.total) + " frames)");
+  if (out.empty()) Fail(where, "Vorbis stream has no audio");
+  return out;
+}
+
+// What a catalogue's load checks of an Ogg Vorbis file without setting up a decoder: the
+// identification header (channels, rate), the comment header's lengths and the last page's
+// claimed length. The setup header is read when the clip is first played.
+struct OggClaims {
+  int channels = 0, rate = 0;
+  uint64_t frames = 0;
+};
+
+OggClaims PeekOgg(std::span<const uint8_t> b, const std::string& where) {
+  if (b.size() < 58 || std::memcmp(b.data(), "OggS", 4) != 0) Fail(where, "not a readable Ogg Vorbis stream (too short)");
+  const size_t body = 27 + static_cast<size_t>(b[26]);
+  if (body + 30 > b.size() || b[body] != 1 || std::memcmp(b.data() + body + 1, "vorbis", 6) != 0)
+    Fail(where, "not a readable Ogg Vorbis stream (no identification header)");
+  if (!CommentHeaderFits(b)) Fail(where, "damaged Vorbis comment header (a length beyond the packet)");
+  OggClaims c;
+  c.channels = b[body + 11];
+  uint32_t rate = 0;
+  std::memcpy(&rate, b.data() + body + 12, 4);
+  c.rate = static_cast<int>(std::min<uint32_t>(rate, 1u << 30));
+  if (c.channels < 1 || c.rate < 1000 || c.rate > 768000)
+    Fail(where, "bad Vorbis stream parameters (" + std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz)");
+  // The last page within the final 64 KiB holds the stream's length as its granule position.
+  const size_t from = b.size() > 65536 ? b.size() - 65536 : 0;
+  for (size_t at = b.size() - 27; at + 1 > from + 1; --at) {
+    if (std::memcmp(b.data() + at, "OggS", 4) != 0) continue;
+    uint64_t granule = 0;
+    std::memcpy(&granule, b.data() + at + 6, 8);
+    c.frames = granule;
+    break;
+  }
+  if (c.frames == 0 || c.frames == ~uint64_t{0}) Fail(where, "Vorbis stream has no audio");
+  if (c.frames / static_cast<uint64_t>(c.rate) > kLongestClipSeconds)
+    Fail(where, "says it holds " + std::to_string(c.frames / static_cast<uint64_t>(c.rate)) + " s of audio, longer than the " +
+                    std::to_string(kLongestClipSeconds) + " s a clip may last");
+  return c;
+}
+
 std::vector<float> ToStereo(Pcm&& pcm) {
   const size_t frames = pcm.samples.size() / pcm.channels;
   if (pcm.channels == 2) {
@@ -344,7 +403,8 @@ struct AudioClip::Pending {
   std::filesystem::path file;
   uintmax_t size = 0;
   WavLayout layout;
-  bool ogg = false;  // an Ogg Vorbis file whose headers were checked; decoded when first played
+  bool ogg = false;  // an Ogg Vorbis file whose headers were peeked at; decoded when first played
+  std::future<std::vector<int16_t>> early;  // a long one, already decoding on a worker
 };
 
 AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
@@ -382,6 +442,11 @@ void AudioClip::ReadPending() const {
   const std::unique_ptr<Pending> p = std::move(pending_);
   const std::string where = p->file.string();
   try {
+    if (p->early.valid()) {
+      pcm16_ = p->early.get();
+      pcm16_.resize(static_cast<size_t>(frames_) * 2);
+      return;
+    }
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(p->file, ec);
     if (ec) Fail(where, "cannot open the file any more (" + ec.message() + ")");
@@ -393,11 +458,16 @@ void AudioClip::ReadPending() const {
       std::vector<uint8_t> bytes(static_cast<size_t>(size));
       if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         Fail(where, "cannot read the file");
-      Pcm pcm = DecodeOgg(bytes, where);
-      const int rate = pcm.rate;
-      f32_ = Resample(ToStereo(std::move(pcm)), rate);
       // The mixer reads frames_ frames: a stream shorter than its claim plays silence after it.
-      f32_.resize(static_cast<size_t>(frames_) * 2);
+      if (format_ == ClipFormat::Int16) {
+        pcm16_ = DecodeOgg16(bytes, where);
+        pcm16_.resize(static_cast<size_t>(frames_) * 2);
+      } else {
+        Pcm pcm = DecodeOgg(bytes, where);
+        const int rate = pcm.rate;
+        f32_ = Resample(ToStereo(std::move(pcm)), rate);
+        f32_.resize(static_cast<size_t>(frames_) * 2);
+      }
       return;
     }
     const WavLayout& w = p->layout;
@@ -477,14 +547,19 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& file
   if (size > 0) read(0, bytes.size(), bytes.data());
   if (size >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
     // Headers now, audio on first use: a catalogue loads every clip and plays a few.
-    const OggDecoder d = OpenOgg(bytes, where);
-    if (d.total == 0) Fail(where, "Vorbis stream has no audio");
+    const OggClaims c = PeekOgg(bytes, where);
     auto pending = std::make_unique<Pending>();
     pending->file = file;
     pending->size = static_cast<uintmax_t>(size);
     pending->ogg = true;
+    const ClipFormat format = c.channels == 2 && c.rate == kAudioSampleRate ? ClipFormat::Int16 : ClipFormat::Float32;
+    // A long clip (the music) would hold up the frame that first plays it: it decodes on a
+    // worker from now on, and its first use waits for what is left.
+    constexpr uint64_t kEarlyFrames = 10 * kAudioSampleRate;
+    if (format == ClipFormat::Int16 && c.frames > kEarlyFrames)
+      pending->early = std::async(std::launch::async, [b = std::move(bytes), where] { return DecodeOgg16(b, where); });
     return std::shared_ptr<AudioClip>(
-        new AudioClip(name, FramesAt48k(static_cast<int64_t>(d.total), d.rate), ClipFormat::Float32, std::move(pending)));
+        new AudioClip(name, FramesAt48k(static_cast<int64_t>(c.frames), c.rate), format, std::move(pending)));
   }
   return Decode(bytes, name, where);
 }
