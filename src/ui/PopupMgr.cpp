@@ -8,6 +8,7 @@
 #include "platform/render2d.h"
 #include "platform/ui.h"
 #include "resources/SimplePool.h"
+#include "ui/HousePlaceholders.h"
 #include "ui/PopupText.h"
 #include "util/TransformExtension.h"
 
@@ -31,6 +32,7 @@ platform::PrefabPtr LoadTemplate(const std::string& path) {
 }  // namespace
 
 PopupMgr::PopupMgr(GameMgr* gm) : gameMgr(gm) {
+  house::Install();
   LoadCanvas();
   LoadPrefabs();
   SetInfoToDict();

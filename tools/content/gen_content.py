@@ -837,9 +837,16 @@ def build_ui(root, modes):
     c.paint(sd_rbox(60, 32, 54, 26, 26), (0.72, 0.72, 0.76, 1))
     c.outlined(sd_circle(32, 32, 21), WHITE, grey, 2)
     sheet.add("toggle_off", c)
+    # A pointing hand in one outline: the index finger up, three folded fingers, the thumb.
+    def union(*shapes):
+        return (lambda x, y: min(f(x, y) for f, _ in shapes),
+                (min(b[0] for _, b in shapes), min(b[1] for _, b in shapes),
+                 max(b[2] for _, b in shapes), max(b[3] for _, b in shapes)))
     c = canvas(80, 100)
-    c.outlined(sd_capsule(34, 20, 34, 60, 10), WHITE, ink, 4)
-    c.outlined(sd_rbox(44, 72, 24, 22, 12), WHITE, ink, 4)
+    c.outlined(union(sd_capsule(31, 12, 31, 58, 9), sd_rbox(44, 72, 23, 21, 11), sd_capsule(20, 66, 10, 54, 7)),
+               WHITE, ink, 4, gradient=0)
+    for x, y in ((42, 51), (53, 53), (63, 56)):
+        c.paint(sd_capsule(x, y, x, y + 10, 2), ink)
     sheet.add("hand_pointer", c, (0.42, 0.8))
     for m in modes:
         a = hex_color(m.theme["accent"][0])
@@ -847,8 +854,6 @@ def build_ui(root, modes):
         c = canvas(300, 140)
         c.paint(sd_rbox(150, 76, 140, 58, 30), shade(b, -0.4))
         c.outlined(sd_rbox(150, 68, 140, 58, 30), a, shade(a, -0.45), 4, gradient=0.25, highlight=(80, 30, 60))
-        for k in range(5):
-            c.paint(sd_circle(232 + 14 * math.cos(k * 1.3), 60 + 14 * math.sin(k * 1.3), 5), (1, 1, 1, 0.35))
         sheet.add("mode_" + m.mode[-1], c)
     sheet.write(os.path.join(root, "Sprites", "ui.png"), os.path.join(root, "Sprites", "ui.json"), "ui.png", 100)
 
@@ -919,7 +924,7 @@ def build_default_guy(root):
                     {"name": "ArmL", "position": [u(-46), u(72)], "rotation": [0, 0, -18], "components": [sprite("arm", 2)]},
                     {"name": "ArmR", "position": [u(46), u(72)], "rotation": [0, 0, 18], "components": [sprite("arm", 5)]},
                     {"name": "Head", "position": [0, u(90)], "components": [sprite("head", 4)], "children": [
-                        {"name": "Mark", "position": [0, u(170)], "components": [sprite("plus", 6)]}]}]}]}]}
+                        {"name": "Mark", "position": [u(84), u(118)], "components": [sprite("plus", 6)]}]}]}]}]}
     write_json(os.path.join(folder, "1.json"), template)
 
     def keys(pairs, curve=EASE):

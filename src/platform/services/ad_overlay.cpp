@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/frame.h"
+#include "platform/log.h"
 #include "platform/ui.h"
 
 namespace platform::services {
@@ -10,6 +11,18 @@ namespace {
 
 constexpr int kOverlayOrder = 30000;
 constexpr int kBannerOrder = 29000;
+// The house look: the game's ink and panel colours.
+constexpr Color kInk{0.227f, 0.18f, 0.431f, 1};
+constexpr Color kPanel{0.169f, 0.141f, 0.322f, 0.98f};
+
+PlaceholderDesigner& Designer() {
+  static PlaceholderDesigner d;
+  return d;
+}
+std::function<void(const PlaceholderInfo&, bool)>& ClosedListener() {
+  static std::function<void(const PlaceholderInfo&, bool)> l;
+  return l;
+}
 
 Transform& RectChild(World& world, const std::string& name, Transform& parent, Vec2 anchorMin, Vec2 anchorMax,
                      Vec2 size = {0, 0}, Vec2 pos = {0, 0}) {
@@ -46,7 +59,12 @@ class PlaceholderView : public Component {
   double remaining = 0;
   ObjectId countdown;
   std::function<void(bool)> onClosed;
+  PlaceholderInfo info;
 
+  std::string CountdownText() const {
+    const int s = static_cast<int>(std::ceil(remaining));
+    return (info.kind == "rewarded video" ? "Reward in " : "Ad ends in ") + std::to_string(s) + " s";
+  }
   void OnUpdate() override {
     remaining -= Time::unscaledDeltaTime();
     if (remaining <= 0) {
@@ -54,8 +72,7 @@ class PlaceholderView : public Component {
       return;
     }
     if (auto* go = gameObject().world().Get(countdown))
-      if (auto* text = go->GetComponent<Text>())
-        text->text = "Ad ends in " + std::to_string(static_cast<int>(std::ceil(remaining))) + " s";
+      if (auto* text = go->GetComponent<Text>()) text->text = CountdownText();
   }
   void Finish(bool watchedToEnd) {
     if (!onClosed) return;
@@ -63,6 +80,7 @@ class PlaceholderView : public Component {
     onClosed = nullptr;
     gameObject().world().Destroy(gameObject());
     done(watchedToEnd);
+    if (auto& listener = ClosedListener()) listener(info, watchedToEnd);
   }
 };
 
@@ -97,26 +115,44 @@ class BannerStripView : public Component {
 
 }  // namespace
 
+void SetPlaceholderDesigner(PlaceholderDesigner designer) { Designer() = std::move(designer); }
+
+void SetPlaceholderClosedListener(std::function<void(const PlaceholderInfo&, bool)> listener) {
+  ClosedListener() = std::move(listener);
+}
+
 ObjectId ShowFullScreenPlaceholder(const std::string& network, const std::string& kind, const std::string& adUnitId,
                                    double seconds, std::function<void(bool)> onClosed) {
   World* world = World::CurrentOrNull();
   if (!world) return {};
+  const PlaceholderInfo info{network, kind, adUnitId};
+  Log::Info("ads: showing a placeholder " + kind + " of the " + network + ", ad unit " + adUnitId);
   auto& root = CanvasRoot(*world, "AdPlaceholder", kOverlayOrder);
-  auto& bg = RectChild(*world, "bg", root.transform(), {0, 0}, {1, 1});
-  bg.gameObject().AddComponent<Image>().color = Color{0.05f, 0.05f, 0.08f, 0.97f};
-  AddText(RectChild(*world, "title", root.transform(), {0, 0.6f}, {1, 0.7f}), network + " " + kind, 70, Color::White()).bold = true;
-  AddText(RectChild(*world, "unit", root.transform(), {0, 0.5f}, {1, 0.6f}), "ad unit " + adUnitId, 44, Color{0.8f, 0.8f, 0.8f, 1});
-  auto& countdown = AddText(RectChild(*world, "countdown", root.transform(), {0, 0.4f}, {1, 0.5f}), "", 56, Color::White());
+  auto& content = RectChild(*world, "content", root.transform(), {0, 0}, {1, 1});
+  if (auto& design = Designer()) {
+    design(content, info);
+  } else {
+    RectChild(*world, "bg", content, {0, 0}, {1, 1}).gameObject().AddComponent<Image>().color = kPanel;
+    AddText(RectChild(*world, "title", content, {0, 0.5f}, {1, 0.6f}), "Advertisement", 70, Color::White()).bold = true;
+  }
+  // Honest about what it is: a small "Ad" badge, the countdown and the close button.
+  auto& badge = RectChild(*world, "badge", root.transform(), {0, 1}, {0, 1}, {120, 70}, {110, -110});
+  badge.gameObject().AddComponent<Image>().color = Color{1, 0.82f, 0.3f, 1};
+  AddText(RectChild(*world, "label", badge, {0, 0}, {1, 1}), "Ad", 44, kInk).bold = true;
+  auto& pill = RectChild(*world, "countdown_bg", root.transform(), {0.5f, 1}, {0.5f, 1}, {440, 90}, {0, -110});
+  pill.gameObject().AddComponent<Image>().color = Color{0, 0, 0, 0.45f};
+  auto& countdown = AddText(RectChild(*world, "countdown", pill, {0, 0}, {1, 1}), "", 46, Color::White());
   auto& close = RectChild(*world, "bt_CloseAd", root.transform(), {1, 1}, {1, 1}, {140, 140}, {-110, -110});
-  close.gameObject().AddComponent<Image>().color = Color{0.3f, 0.3f, 0.3f, 1};
+  close.gameObject().AddComponent<Image>().color = Color{1, 1, 1, 0.92f};
   auto& button = close.gameObject().AddComponent<Button>();
-  AddText(RectChild(*world, "label", close, {0, 0}, {1, 1}), "X", 70, Color::White());
+  AddText(RectChild(*world, "label", close, {0, 0}, {1, 1}), "X", 66, kInk).bold = true;
 
   auto& view = root.AddComponent<PlaceholderView>();
   view.remaining = seconds;
   view.countdown = countdown.gameObject().id();
   view.onClosed = std::move(onClosed);
-  countdown.text = "Ad ends in " + std::to_string(static_cast<int>(std::ceil(seconds))) + " s";
+  view.info = info;
+  countdown.text = view.CountdownText();
   button.onClick.AddListener([world, id = root.id()] {
     if (auto* go = world->Get(id))
       if (auto* v = go->GetComponent<PlaceholderView>()) v->Finish(false);
@@ -130,22 +166,25 @@ ObjectId CreateBannerStrip(std::shared_ptr<BannerState> state) {
   auto& root = CanvasRoot(*world, "AdBanner:" + state->label, kBannerOrder + (state->collapsible ? 1 : 0));
   auto& strip = RectChild(*world, "strip", root.transform(), {0, 0}, {1, 0}, {0, kCollapsedHeight});
   strip.rect.pivot = {0.5f, 0};
-  strip.gameObject().AddComponent<Image>().color = Color{0, 0, 0, 1};
+  strip.gameObject().AddComponent<Image>().color = kPanel;
   strip.gameObject().AddComponent<Button>().onClick.AddListener([state] {
     if (state->onClicked) state->onClicked();
   });
-  AddText(RectChild(*world, "label", strip, {0, 0}, {1, 1}), state->label, 40, Color{0.9f, 0.9f, 0.9f, 1});
+  Log::Info("ads: banner strip for ad unit " + state->label);
+  auto& content = RectChild(*world, "content", strip, {0, 0}, {1, 1});
+  if (auto& design = Designer()) design(content, PlaceholderInfo{"", "banner", state->label});
+  else AddText(RectChild(*world, "label", content, {0, 0}, {1, 1}), "Advertisement", 40, Color{0.9f, 0.9f, 0.9f, 1});
   auto& view = root.AddComponent<BannerStripView>();
   view.state = state;
   view.strip = strip.gameObject().id();
   if (state->collapsible) {
     auto& collapse = RectChild(*world, "bt_CollapseAd", strip, {1, 1}, {1, 1}, {100, 100}, {-70, -70});
-    collapse.gameObject().AddComponent<Image>().color = Color{0.3f, 0.3f, 0.3f, 1};
+    collapse.gameObject().AddComponent<Image>().color = Color{1, 1, 1, 0.92f};
     collapse.gameObject().AddComponent<Button>().onClick.AddListener([state] {
       state->expanded = false;
       if (state->onCollapsed) state->onCollapsed();
     });
-    AddText(RectChild(*world, "label", collapse, {0, 0}, {1, 1}), "v", 50, Color::White());
+    AddText(RectChild(*world, "label", collapse, {0, 0}, {1, 1}), "v", 50, kInk).bold = true;
     view.collapse = collapse.gameObject().id();
   }
   strip.gameObject().SetActive(false);

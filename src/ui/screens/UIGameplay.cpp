@@ -11,12 +11,14 @@
 #include "core/UIMgr.h"
 #include "data/GameDataMgr.h"
 #include "data/PrefsMgr.h"
+#include "gameplay/GameplayMgr.h"
 #include "gameplay/SlotBeatController.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/physics2d.h"
 #include "platform/render2d.h"
+#include "ui/HousePlaceholders.h"
 #include "ui/PopupMgr.h"
 #include "ui/screens/ScreenCommon.h"
 #include "util/GameobjectExtension.h"
@@ -90,6 +92,7 @@ void UIGameplay::GetAllComponents() {
   bt_pauseOtherSound = button("bt_pauseother");
   footer_ = screens::Require(transform(), "footer");
   btRecord_ = screens::Require(transform(), "bt_record");
+  soundOff_ = screens::Require(transform(), "soundOff");
   txtHint_ = screens::Require(transform(), "txt_hint");
 }
 
@@ -296,6 +299,9 @@ void UIGameplay::FollowerStep(std::string idBeat) {
     }
   }
   if (!placed) screens::SetActive(OffOf(idBeat), false);
+  if (placed && !PrefsMgr::IsSoundOn())
+    if (auto* gm = GameMgr::instance; gm && gm->popupMgr)
+      gm->popupMgr->ShowPopupText("Sound is off: switch it on in Settings to hear your crew", CanvasType::CanvasPopupGeneral);
   EndDrag();
 }
 
@@ -313,6 +319,7 @@ void UIGameplay::OnPointerClickBeat(const std::string& idBeat) {
   screens::SetActive(AdsOf(idBeat), true);
   auto* gm = GameMgr::instance;
   if (!gm || !gm->adsMgr) return;
+  house::SetRewardSubject(idBeat);
   platform::ComponentRef<UIGameplay> self(this);
   const uint64_t showing = showing_;
   gm->adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::RewardVideo, AdditionAdsType::General, [self, showing, idBeat] {
@@ -321,6 +328,7 @@ void UIGameplay::OnPointerClickBeat(const std::string& idBeat) {
     if (!ui || ui->showing_ != showing) return;
     screens::SetActive(ui->AdsOf(idBeat), false);
     std::erase(ui->beatsLock, idBeat);
+    ui->CelebrateUnlock(idBeat);
     platform::Log::Info("UIGameplay: beat \"" + idBeat + "\" unlocked for this visit");
   });
 }
@@ -368,6 +376,10 @@ void UIGameplay::HideMenuOption() {
 // Any press outside the open menu closes it: on the sand, an empty slot, the palette or
 // another character (whose own tap then opens its menu).
 void UIGameplay::OnUpdate() {
+  // With Sound off the crew dances in silence: the stage says so.
+  const bool soundOn = PrefsMgr::IsSoundOn();
+  if (screens::IsActive(soundOff_) == soundOn) screens::SetActive(soundOff_, !soundOn);
+  ShowHint();
   if (recorder_.recording()) {
     if (recorder_.failed() || recorder_.seconds() >= recordLimitSeconds) StopRecording();
     else ShowRecordState();
@@ -486,4 +498,30 @@ void UIGameplay::ShowRecordState() {
     image->color = on ? platform::Color{0.80f, 0.13f, 0.24f, 1} : platform::Color::White();
   if (auto* image = dot ? dot->gameObject().GetComponent<platform::Image>() : nullptr)
     image->color = on ? platform::Color::White() : platform::Color{0.88f, 0.2f, 0.29f, 1};
+}
+
+// The palette's hint says what to do next: drag while a slot is free, then play with the crew.
+void UIGameplay::ShowHint() {
+  auto* hint = screens::Object(txtHint_);
+  auto* text = hint ? hint->GetComponent<platform::Text>() : nullptr;
+  auto* gm = GameMgr::instance;
+  if (!text || !gm || !gm->gameplayMgr) return;
+  const auto* beats = screens::Object(gm->gameplayMgr->trContainBeats);
+  const int slots = beats ? beats->transform().childCount() : 0;
+  const bool full = slots > 0 && gm->gameplayMgr->CountSlotFilled() >= slots;
+  const char* want = full ? "Your crew is full! Tap one to mute it" : "Drag a beat onto a crew member";
+  if (text->text != want) text->text = want;
+}
+
+// An unlock is a small event: the beat's button springs up and back, and a toast says so.
+void UIGameplay::CelebrateUnlock(const std::string& idBeat) {
+  if (auto* button = screens::Object(ButtonOf(idBeat))) {
+    platform::Transform& t = button->transform();
+    t.localScale = {1, 1, 1};
+    platform::Tweens::Scale(t, {1.3f, 1.3f, 1}, 0.18f).SetEase(platform::Ease::OutBack).OnComplete([id = button->id()] {
+      if (auto* go = screens::Object(id)) platform::Tweens::Scale(go->transform(), {1, 1, 1}, 0.22f);
+    });
+  }
+  if (auto* gm = GameMgr::instance; gm && gm->popupMgr)
+    gm->popupMgr->ShowPopupText("New crew member unlocked! Drag it onto the stage", CanvasType::CanvasPopupGeneral);
 }

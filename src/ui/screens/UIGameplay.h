@@ -65,6 +65,8 @@ class UIGameplay : public VantorFramework::BaseUI {
   void OnPointerDownBeat(const std::string& idBeat);
   /// A tap on a locked beat asks for a rewarded video that unlocks it for this showing.
   void OnPointerClickBeat(const std::string& idBeat);
+  /// The button of a freshly unlocked beat springs, and a toast tells of it.
+  void CelebrateUnlock(const std::string& idBeat);
   /// Opens the option menu over GeneralVariables::slotSelected.
   void ShowMenuOption();
   void HideMenuOption();
@@ -99,9 +101,11 @@ class UIGameplay : public VantorFramework::BaseUI {
 
   void StopRecording();
   void ShowRecordState();
+  void ShowHint();
 
   MixRecorder recorder_;
   platform::ObjectId btRecord_{};
+  platform::ObjectId soundOff_{};
   int shownSeconds_ = -1;
   std::string draggingBeat_;
   platform::ObjectId footer_{};

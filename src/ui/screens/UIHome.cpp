@@ -7,6 +7,7 @@
 #include "core/GeneralVariables.h"
 #include "core/SceneMgr.h"
 #include "platform/ui.h"
+#include "ui/HousePlaceholders.h"
 #include "ui/PopupMgr.h"
 #include "ui/screens/ScreenCommon.h"
 #include "util/TransformExtension.h"
@@ -18,6 +19,15 @@ void UIHome::SetUIEvents() {
   for (int i = 0; i < contain->childCount(); ++i) {
     auto* button = contain->GetChild(i)->gameObject().GetComponent<platform::Button>();
     if (!button) throw std::runtime_error("UIHome: mode " + std::to_string(i + 1) + " of \"containMode\" has no button");
+    // The mood and the tempo in plain words, under each mode's name.
+    if (i < 5) {
+      const house::ModeBlurb& blurb = house::BlurbOf(static_cast<ModePlay>(i));
+      auto& mode = contain->GetChild(i)->gameObject().transform();
+      if (auto* t = mode.Find("txt_title"); t && t->gameObject().GetComponent<platform::Text>())
+        t->gameObject().GetComponent<platform::Text>()->text = blurb.title;
+      if (auto* t = mode.Find("txt_info"); t && t->gameObject().GetComponent<platform::Text>())
+        t->gameObject().GetComponent<platform::Text>()->text = blurb.mood;
+    }
     button->onClick.AddListener([this, i] {
       screens::PlayClick();
       OnClickMode(i);
