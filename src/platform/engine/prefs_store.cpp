@@ -211,26 +211,9 @@ struct PrefsStore::Impl {
     } catch (const OpenFailure& first) {
       // A store we may replace but SQLite will not write is set aside as a damaged one is;
       // what it still reads is carried to the fresh store (or to memory, when it is not ours).
-      const bool readOnly = first.readOnly;
-      const std::vector<StoredRow> rows = readOnly ? ReadableRows() : std::vector<StoredRow>();
+      const std::vector<StoredRow> rows = first.readOnly ? ReadableRows() : std::vector<StoredRow>();
       Close();
-      if (readOnly && Ours()) {
-        std::filesystem::path aside;
-        try {
-          aside = SetAside();
-          Open(file.string());
-        } catch (const std::exception& second) {
-          Close();
-          OpenInMemory(std::string(first.what()) + "; then " + second.what());
-          CarryOver(rows);
-          return;
-        }
-        CarryOver(rows);
-        Log::Error("PrefsStore: " + file.string() + " opens read-only (" + first.what() + "); moved it to " + aside.string() +
-                   " and started a fresh store with the " + std::to_string(rows.size()) + " value(s) it still read");
-        return;
-      }
-      if (!first.damaged) {
+      if (!first.damaged && !(first.readOnly && Ours())) {
         OpenInMemory(first.what());
         CarryOver(rows);
         return;
@@ -242,10 +225,13 @@ struct PrefsStore::Impl {
       } catch (const std::exception& second) {
         Close();
         OpenInMemory(std::string(first.what()) + "; then " + second.what());
+        CarryOver(rows);
         return;
       }
-      Log::Error("PrefsStore: " + file.string() + " is damaged (" + first.what() + "); moved it to " + aside.string() +
-                 " and started a fresh store");
+      CarryOver(rows);
+      Log::Error("PrefsStore: " + file.string() + (first.readOnly ? " opens read-only (" : " is damaged (") + first.what() +
+                 "); moved it to " + aside.string() + " and started a fresh store" +
+                 (first.readOnly ? " with the " + std::to_string(rows.size()) + " value(s) it still read" : ""));
     }
   }
 
