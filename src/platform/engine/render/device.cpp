@@ -223,6 +223,7 @@ SDL_Texture* Device::Stretched(SDL_Texture* source, const Texture2D& t, uint8_t 
   SDL_RenderSetViewport(renderer_, &viewport);
   SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
   SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureUserData(e.texture, SDL_GetTextureUserData(source));
   return e.texture;
 }
 
@@ -251,6 +252,8 @@ SDL_Texture* Device::TextureFor(const Texture2D& t, uint8_t fill) {
   std::vector<uint32_t> words(static_cast<size_t>(t.width()) * t.height());
   Convert(t.data().data(), t.width(), t.height(), fill, words.data());
   SDL_UpdateTexture(e.texture, nullptr, words.data(), t.width() * 4);
+  const bool opaque = std::all_of(words.begin(), words.end(), [](uint32_t w) { return w >= 0xff000000u; });
+  SDL_SetTextureUserData(e.texture, opaque ? this : nullptr);
   e.version = t.version();
   if (dropUploaded) t.DropPixels();
   return e.texture;
@@ -402,7 +405,11 @@ void Device::DrawPass(const Frame& frame, const Pass& pass, const SDL_Rect* regi
         }
         SDL_SetTextureColorMod(from, q.color.r, q.color.g, q.color.b);
         SDL_SetTextureAlphaMod(from, q.color.a);
+        // An opaque picture drawn opaque covers what is under it: a plain copy, no blending.
+        const bool cover = q.color.a == 255 && SDL_GetTextureUserData(from) == this;
+        if (cover) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
         SDL_RenderCopyExF(renderer_, from, src, &dst, 0, nullptr, q.flip);
+        if (cover) SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(from, 255, 255, 255);
         SDL_SetTextureAlphaMod(from, 255);
         t += 6;
@@ -456,9 +463,12 @@ void Release(std::unique_ptr<Device>& device) {
 }
 }  // namespace
 
-Offscreen::~Offscreen() {
+Offscreen::~Offscreen() { Reset(); }
+
+void Offscreen::Reset() {
   Release(device);
   if (surface) SDL_FreeSurface(surface);
+  surface = nullptr;
 }
 
 bool Offscreen::Ensure(int width, int height) {

@@ -59,6 +59,7 @@ class Device {
   struct KeyHash {
     size_t operator()(const Key& k) const { return std::hash<const void*>()(k.texture) * 31 + k.fill; }
   };
+  // A texture whose every texel is opaque carries this device as its user data.
   struct Entry {
     SDL_Texture* texture = nullptr;
     uint64_t version = 0;
@@ -111,6 +112,8 @@ struct Offscreen {
   ~Offscreen();
   /// Resizes (dropping the textures) when the size changed; false when SDL refuses.
   bool Ensure(int width, int height);
+  /// Frees the surface, the renderer and its textures.
+  void Reset();
   /// The surface's pixels as RGBA into `out` (resized to fit).
   void ReadInto(Texture2D& out) const;
 };

@@ -481,6 +481,9 @@ const Texture2D& RenderSystem::Frame() {
       fs.screen.ReadInto(fs.pixels);
     }
     fs.readSerial = fs.serial;
+    // Beside a window a read-back is rare (a screenshot key): its own copies of every texture
+    // would only hold memory until the next one.
+    if (fs.output) fs.screen.Reset();
   }
   return fs.pixels;
 }
