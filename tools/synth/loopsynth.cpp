@@ -1164,8 +1164,9 @@ double StageBound(const std::vector<Rendered>& beats, long loop) {
   return peak;
 }
 
-// Quality 9 keeps a loop's seam within its own sample steps (6 and 8 left larger steps); the stream's
-// serial number comes from its name, so a rebuild writes the same bytes.
+// Quality 9: the worst seam of the shipped clips steps 0.46 of what the content check allows
+// (0.59 at quality 8; at 6 one seam is over it). The stream's serial number comes from its
+// name, so a rebuild writes the same bytes.
 void WriteOgg(const std::filesystem::path& path, const std::string& name, const Stereo& s, long from, long count) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream f(path, std::ios::binary);
