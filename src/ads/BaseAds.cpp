@@ -3,6 +3,7 @@
 #include "core/GameMgr.h"
 #include "platform/frame.h"
 #include "platform/render2d.h"
+#include "platform/tween.h"
 
 BaseAds::BaseAds() : alive_(std::make_shared<bool>(true)) {}
 
@@ -17,10 +18,11 @@ void BaseAds::ShowRewardvideo(AdditionAdsType, std::function<void()> callbackrew
 }
 
 void BaseAds::After(float seconds, std::function<void()> action) {
+  // A routine of GameMgr's, so GameStopAllCoroutine cancels it with the others.
   if (VantorFramework::GameMgr::instance)
-    VantorFramework::GameMgr::instance->DelayAction(seconds, std::move(action));
+    VantorFramework::GameMgr::instance->DelayActionUseCoroutine(seconds, std::move(action));
   else
-    platform::RunAfterRealtime(seconds, std::move(action));
+    platform::Tweens::DelayedCall(seconds, std::move(action));
 }
 
 float BaseAds::GetHeightBanner() { return static_cast<float>(platform::Screen::height()) * 0.06f; }

@@ -57,8 +57,8 @@ class BaseAds {
   };
   /// Made on the main thread, then captured by the SDK callbacks.
   MainPoster Poster() const { return MainPoster{alive_}; }
-  /// Runs action after `seconds` of game time through GameMgr's deferred actions (of real
-  /// time before GameMgr exists): the retry timer of the loaders.
+  /// Runs action after `seconds` of game time, as a routine of GameMgr's (GameStopAllCoroutine
+  /// cancels it; a game-clock delayed call before GameMgr exists): the loaders' retry timer.
   static void After(float seconds, std::function<void()> action);
 
  private:

@@ -130,9 +130,11 @@ void GameMgr::CheckDailyRefresh() { (void)TimeMgr::IsDailyRefresh(); }
 
 void GameMgr::OnAppPause(bool pause) {
   if (pause) return;
-  if (GeneralVariables::causeLeaveGame == CauseLeaveGame::None && adsMgr)
-    adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::OpenAd, AdditionAdsType::General, {});
+  // The cause is cleared before an app-open ad is shown, so that ad's own return (which
+  // comes back here) finds the cause it set and does not show another.
+  const bool leftOnItsOwn = GeneralVariables::causeLeaveGame == CauseLeaveGame::None;
   GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
+  if (leftOnItsOwn && adsMgr) adsMgr->ShowAds(AdsNetwork::Applovin, AdsType::OpenAd, AdditionAdsType::General, {});
 }
 
 void GameMgr::ShowConsendAndATT() { gdprMgr->ShowConsendForm(); }

@@ -40,6 +40,17 @@ class BackOff : public AdsFixture, public ::testing::WithParamInterface<BackOffC
       Note();
     }
   }
+  /// Asks for an interstitial that fails to load; one load so far.
+  void StartFailing() {
+    Fill(false);
+    if (First()) {
+      static_cast<Admob&>(adsMgr->Network(AdsNetwork::Admob)).RequestInterstitial(AdditionAdsType::General);
+    } else {
+      adsMgr->InitAds(AdsNetwork::Applovin);
+    }
+    Settle();
+    ASSERT_EQ(Loads(), 1u);
+  }
   std::vector<double> Waits(size_t from) const {
     std::vector<double> waits;
     for (size_t i = from + 1; i < loadTimes.size(); ++i) waits.push_back(loadTimes[i] - loadTimes[i - 1]);
@@ -52,14 +63,7 @@ class BackOff : public AdsFixture, public ::testing::WithParamInterface<BackOffC
 
 TEST_P(BackOff, FailedLoadsWaitTwoToSixtyFourSecondsAndASuccessResetsTheWait) {
   const BackOffCase& c = GetParam();
-  Fill(false);
-  if (First()) {
-    static_cast<Admob&>(adsMgr->Network(AdsNetwork::Admob)).RequestInterstitial(AdditionAdsType::General);
-  } else {
-    adsMgr->InitAds(AdsNetwork::Applovin);
-  }
-  Settle();
-  ASSERT_EQ(Loads(), 1u);
+  StartFailing();
   Note();
   Watch(2 + 4 + 8 + 16 + 32 + 64 + 64 + 1);
   EXPECT_EQ(Waits(0), (std::vector<double>{2, 4, 8, 16, 32, 64, 64}));
@@ -80,6 +84,20 @@ TEST_P(BackOff, FailedLoadsWaitTwoToSixtyFourSecondsAndASuccessResetsTheWait) {
   ASSERT_EQ(loadTimes.size(), closed + 1) << "the next one is asked for when the ad closes";
   Watch(2);
   EXPECT_EQ(Waits(closed), (std::vector<double>{2}));
+}
+
+TEST_P(BackOff, TheWaitIsGameTimeAndStoppingTheRoutinesCancelsIt) {
+  StartFailing();
+  // A stopped game clock (a popup) holds the retry however long the frames run.
+  platform::Time::SetTimeScale(0);
+  Watch(10);
+  EXPECT_EQ(Loads(), 1u);
+  platform::Time::SetTimeScale(1);
+  Watch(3);
+  EXPECT_EQ(Loads(), 2u);
+  gameMgr->GameStopAllCoroutine();
+  Watch(10);
+  EXPECT_EQ(Loads(), 2u) << "the pending retry went with the routines";
 }
 
 INSTANTIATE_TEST_SUITE_P(

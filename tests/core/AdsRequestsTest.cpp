@@ -82,12 +82,13 @@ TEST_F(AdsRequestsTest, OnlyAReturnNoAdCausedAsksForAnAppOpenAd) {
   struct Leave {
     CauseLeaveGame cause;
     int appOpenAdsAfter;
+    CauseLeaveGame causeAfter;  // the app-open ad asked for is the cause until its own return
   };
   const Leave leaves[] = {
-      {CauseLeaveGame::ShowAds, 0},  // back from our own interstitial
-      {CauseLeaveGame::None, 1},     // the next plain return asks
-      {CauseLeaveGame::ShowAds, 1},
-      {CauseLeaveGame::None, 2},
+      {CauseLeaveGame::ShowAds, 0, CauseLeaveGame::None},  // back from our own interstitial
+      {CauseLeaveGame::None, 1, CauseLeaveGame::ShowAds},  // the next plain return asks
+      {CauseLeaveGame::ShowAds, 1, CauseLeaveGame::None},
+      {CauseLeaveGame::None, 2, CauseLeaveGame::ShowAds},
   };
   for (const auto& l : leaves) {
     SCOPED_TRACE(static_cast<int>(l.cause));
@@ -95,6 +96,6 @@ TEST_F(AdsRequestsTest, OnlyAReturnNoAdCausedAsksForAnAppOpenAd) {
     mgr->OnAppPause(true);
     mgr->OnAppPause(false);
     EXPECT_EQ(Count("ShowAppOpenAd"), l.appOpenAdsAfter);
-    EXPECT_EQ(GeneralVariables::causeLeaveGame, CauseLeaveGame::None);
+    EXPECT_EQ(GeneralVariables::causeLeaveGame, l.causeAfter);
   }
 }

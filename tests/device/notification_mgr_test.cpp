@@ -129,24 +129,28 @@ TEST_F(NotificationMgrTest, FirstStartSchedulesEveryRowOnItsChannel) {
   EXPECT_EQ(channel->lockScreenVisibility, platform::LockScreenVisibility::Public);
 }
 
-TEST_F(NotificationMgrTest, SecondStartUpdatesByIdAndClearsTheOneShowing) {
+TEST_F(NotificationMgrTest, SecondStartUpdatesByIdAndSchedulesTheFiredOneAfresh) {
   Start(At(2026, 3, 10, 9, 0));
   WriteTable(Table("Good morning"));
-  // 09:10 has fired by 09:40: it is showing, so this start clears it and sends nothing for it.
+  // 09:10 fired by 09:40; a fired desktop notification counts as dismissed at the next start
+  // (as a phone's shade would have it), so the start schedules it anew instead of cancelling it.
   const auto list = Start(At(2026, 3, 10, 9, 40));
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].id, 1);
   EXPECT_EQ(list[0].notification.title, "Good morning");
   EXPECT_EQ(list[0].notification.fireTime, At(2026, 3, 11, 8, 30));
+  EXPECT_EQ(list[0].status, platform::NotificationStatus::Scheduled);
   EXPECT_EQ(list[1].id, 2);
   EXPECT_EQ(list[1].notification.fireTime, At(2026, 3, 10, 19, 0));
-  for (const auto& n : list) EXPECT_EQ(n.status, platform::NotificationStatus::Scheduled);
+  EXPECT_EQ(list[1].status, platform::NotificationStatus::Scheduled);
+  EXPECT_EQ(list[2].id, 3);
+  EXPECT_EQ(list[2].status, platform::NotificationStatus::Delivered) << "09:10 today is already past";
 
-  // A third start schedules the cleared one anew, still without duplicates.
+  // A third start does the same, without duplicates.
   const auto third = Start(At(2026, 3, 10, 9, 50));
   ASSERT_EQ(third.size(), 3u);
   EXPECT_EQ(third[2].id, 3);
-  EXPECT_EQ(third[2].status, platform::NotificationStatus::Delivered) << "09:10 today is already past";
+  EXPECT_EQ(third[2].status, platform::NotificationStatus::Delivered);
 }
 
 TEST_F(NotificationMgrTest, NothingIsScheduledWithoutPermission) {

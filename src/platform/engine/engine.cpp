@@ -144,8 +144,14 @@ std::shared_ptr<void> SlotSet(const void* key, std::shared_ptr<void> value) {
   std::lock_guard lock(gQueuesMutex);
   auto& slots = SlotsForSet();
   if (!value) {
-    auto* s = FindSlot(slots, key);
-    return s ? std::exchange(*s, nullptr) : nullptr;
+    // Emptied wherever the one in use lives: the engine's, and one installed for the process.
+    std::shared_ptr<void> old;
+    if (auto* s = FindSlot(slots, key)) old = std::exchange(*s, nullptr);
+    if (auto* s = FindSlot(ProcessSlots(), key); s && *s) {
+      if (old) return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(std::move(old), std::exchange(*s, nullptr));
+      old = std::exchange(*s, nullptr);
+    }
+    return old;
   }
   // A slot filled again counts as new (torn down before older ones).
   std::shared_ptr<void> old;

@@ -10,8 +10,8 @@ namespace detail {
 /// The engine's holder of `key` (the running engine: this thread's, else the newest alive),
 /// or the process's when no engine runs. Null holders are empty slots.
 std::shared_ptr<void> SlotGet(const void* key);
-/// Installs into the running engine (or the process); returns what was there, to be
-/// destroyed by the caller outside any lock.
+/// Installs into the running engine (or the process); nullptr empties both the engine's slot
+/// and the process's. Returns what was there, to be destroyed by the caller outside any lock.
 std::shared_ptr<void> SlotSet(const void* key, std::shared_ptr<void> value);
 /// Installs `value` unless the slot was filled meanwhile; returns the slot's content.
 std::shared_ptr<void> SlotSetIfEmpty(const void* key, std::shared_ptr<void> value);

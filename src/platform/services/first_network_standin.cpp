@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/app.h"
+
 namespace platform::services {
 namespace {
 
@@ -118,6 +120,8 @@ class StandInFullScreen final : public ads::FullScreenAd, public std::enable_sha
     }
     const auto shownId = ShowFullScreenPlaceholder("First network", kind, unit_, seconds,
                                                    [self = shared_from_this(), onReward](bool watchedToEnd) {
+      // On a phone the ad held the foreground; the game comes back to it.
+      Application::RaisePause(false);
       self->shared_->worker->Post(0, [self, onReward, watchedToEnd] {
         if (watchedToEnd && self->format_ == Format::Rewarded && onReward) onReward();
         auto events = self->EventsCopy();
@@ -130,6 +134,7 @@ class StandInFullScreen final : public ads::FullScreenAd, public std::enable_sha
       });
       return;
     }
+    Application::RaisePause(true);
     Fire([micros = micros_](const Events& e) {
       if (e.onFullScreenOpened) e.onFullScreenOpened();
       if (e.onImpression) e.onImpression();

@@ -166,7 +166,19 @@ bool DesktopNotifications::Deliver() {
 
 void DesktopNotifications::Initialize() {
   initialized_ = true;
-  if (Deliver()) Save();
+  bool changed = Deliver();
+  // What fired before this start was seen and dismissed, as a phone's notification shade is:
+  // the game then schedules it afresh instead of finding it still showing.
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->second.delivered) {
+      ++it;
+      continue;
+    }
+    Log::Info("notification " + std::to_string(it->first) + " dismissed: it fired before this start");
+    it = entries_.erase(it);
+    changed = true;
+  }
+  if (changed) Save();
 }
 
 std::shared_ptr<PermissionRequest> DesktopNotifications::RequestPermission() {

@@ -1,5 +1,7 @@
 #include "platform/services/second_network_standin.h"
 
+#include "platform/app.h"
+
 #include "platform/log.h"
 
 namespace platform::services {
@@ -184,6 +186,8 @@ void SecondNetworkStandIn::Show(Format format, const std::string& adUnitId) {
       std::lock_guard lock(mutex_);
       slots_[{format, adUnitId}].showing = false;
     }
+    // On a phone the ad held the foreground; the game comes back to it.
+    Application::RaisePause(false);
     worker_.Post(0, [this, format, adUnitId, info, watchedToEnd] {
       auto events = EventsOf(format);
       if (watchedToEnd && format == Format::Rewarded && events.onRewardReceived) events.onRewardReceived(adUnitId, info);
@@ -196,6 +200,7 @@ void SecondNetworkStandIn::Show(Format format, const std::string& adUnitId) {
     displayFailed(ads::ErrorCode::Unspecified, "there is no screen to show the ad on");
     return;
   }
+  Application::RaisePause(true);
   worker_.Post(0, [this, format, adUnitId, info] {
     auto events = EventsOf(format);
     if (events.onDisplayed) events.onDisplayed(adUnitId, info);
