@@ -32,7 +32,8 @@ std::string Describe(const CsvWhere& w, const std::string& reason) {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A cell as an error line may quote it: short, control bytes escaped.
+std::string Quoted(std::string_view text) { return "'" + platform::Log::Excerpt(text) + "'"; }
 
 // Sign and digits only; the caller has trimmed.
 template <class I>

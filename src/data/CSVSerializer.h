@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/log.h"
 #include "data/EnumMembers.h"
 #include "platform/resources.h"
 
@@ -203,11 +204,11 @@ struct CsvConvert<E> {
     if (auto byName = EnumFromName<E>(trimmed)) return *byName;
     if (auto number = CsvText::ToEnumNumber(trimmed)) {
       if (EnumName(static_cast<E>(*number))) return static_cast<E>(*number);
-      throw CsvError(CsvWhere(), "'" + std::string(text) + "' is not the number of a member");
+      throw CsvError(CsvWhere(), "'" + platform::Log::Excerpt(text) + "' is not the number of a member");
     }
     std::string names;
     for (const auto& m : EnumMembers<E>::members) names += (names.empty() ? "" : ", ") + std::string(m.name);
-    throw CsvError(CsvWhere(), "'" + std::string(text) + "' is not a member name (" + names + ") or number");
+    throw CsvError(CsvWhere(), "'" + platform::Log::Excerpt(text) + "' is not a member name (" + names + ") or number");
   }
   static CsvValue To(E v) {
     const auto name = EnumName(v);

@@ -43,6 +43,7 @@ std::vector<TextCase> TableCases() {
       {"number beyond float", "mode,timeLoop\nMode1,1e999\n", "out of range"},
       {"a megabyte of digits", "mode,timeLoop\nMode1," + std::string(1 << 20, '9') + "\n", "out of range"},
       {"member that does not exist", "mode,timeLoop\nMode9,2\n", "not a member name"},
+      {"a megabyte member with control bytes", "mode,timeLoop\n\x1b" + std::string(1 << 20, 'M') + ",2\n", "'\\x1bMMM"},
       {"no header at all", "", "no rows"},
   };
 }
@@ -56,6 +57,7 @@ TEST(HostileInput, MalformedAndOversizedTablesEndTheReadNamingTheTable) {
     } catch (const CsvError& e) {
       EXPECT_NE(std::string(e.what()).find("dataMode"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      EXPECT_LT(std::string(e.what()).size(), 300u) << "a bad cell is quoted short";
     }
   }
 }
