@@ -37,6 +37,21 @@ Viewport Fit(int dw, int dh) {
 
 }  // namespace
 
+// The OpenGL renderer's name when the renderer is OpenGL drawn on the CPU, else empty.
+std::string CpuOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return {};
+  const std::string gl = reinterpret_cast<const char*>(name);
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
+    if (gl.find(cpu) != std::string::npos) return gl;
+  return {};
+}
+
 class Window {
  public:
   ~Window() {
@@ -77,6 +92,15 @@ class Window {
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver && std::string(driver) == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // An OpenGL that rasterises on the CPU (Mesa's llvmpipe when there is no GPU) costs several
+    // times what SDL's software renderer does: unless a driver was asked for, take the latter.
+    if (renderer_ && !driver) {
+      if (const std::string gl = CpuOpenGl(renderer_); !gl.empty()) {
+        Log::Info("window: OpenGL here is " + gl + ", which draws on the CPU; SDL's software renderer does it for less");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+    }
     if (!renderer_) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
