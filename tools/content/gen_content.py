@@ -848,6 +848,10 @@ def build_ui(root, modes):
     for x, y in ((42, 51), (53, 53), (63, 56)):
         c.paint(sd_capsule(x, y, x, y + 10, 2), ink)
     sheet.add("hand_pointer", c, (0.42, 0.8))
+    # The option menu's pointer up to its character.
+    c = canvas(64, 40)
+    c.paint(sd_polygon([(4, 38), (32, 4), (60, 38)]), WHITE)
+    sheet.add("menu_arrow", c, (0.5, 0.0))
     for m in modes:
         a = hex_color(m.theme["accent"][0])
         b = hex_color(m.theme["bg"][0])

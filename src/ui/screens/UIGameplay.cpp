@@ -344,7 +344,16 @@ void UIGameplay::ShowMenuOption() {
   if (slot)
     if (const platform::Camera* cam = MainCamera()) {
       const platform::Vec3 p = cam->WorldToScreenPoint(slot->transform().position());
-      PlaceAtScreenPoint(menu->transform(), MenuPoint({p.x, p.y}));
+      const platform::Vec2 at = MenuPoint({p.x, p.y});
+      PlaceAtScreenPoint(menu->transform(), at);
+      // The arrow on the menu's top edge points up at the character, wherever the menu was
+      // moved to stay inside the screen.
+      if (auto* arrow = menu->transform().Find("arrow")) {
+        const platform::Rect box = platform::GetScreenRect(menu->transform()).Bounds();
+        const float perUnit = box.width / std::max(1.f, platform::GetRectSize(menu->transform()).x);
+        const float limit = box.width / 2 - 50 * perUnit;
+        arrow->rect.anchoredPosition.x = std::clamp(p.x - at.x, -limit, limit) / perUnit;
+      }
     }
   screens::SetActive(txtHint_, false);
 }
