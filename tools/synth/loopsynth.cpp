@@ -802,7 +802,7 @@ const Speech& Analyse(const std::string& word, const std::string& voice, int spe
       a[i] = k;
       err *= 1 - k * k;
     }
-    // espeak-ng's formants are narrower than a throat's: widened by about 130 Hz so that they
+    // espeak-ng's formants are narrower than a throat's: widened by about 140 Hz so that they
     // do not ring at their own pitch between our pulses; then back to reflection coefficients.
     for (int i = 1; i <= kOrder; i++) a[i] *= std::pow(0.98, i);
     for (int i = kOrder; i >= 1; i--) {
