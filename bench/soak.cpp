@@ -93,6 +93,9 @@ std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, 
     unlocked.clear();
   };
   int mode = 1;
+  // A full-screen ad covers the screen this long (the soak's services.ini sets 1 s), then
+  // goes by itself; the next action waits it out.
+  constexpr double kAdWait = 1.2;
   auto draggable = [&](const DataBeat& b) { return !b.isLockByAds || unlocked.contains(b.id); };
   auto modeBeats = [&](bool toDrag) {
     std::vector<const DataBeat*> out;
@@ -168,13 +171,16 @@ std::string RandomScript(double seconds, uint64_t seed, const fs::path& assets, 
       } else if (name == "restart") {
         filled.clear();
         menu = false;
+        t += kAdWait;  // an interstitial may follow
       } else if (name == "settings") {
         popup = kSettings;
       } else if (name == "close") {
         popup = 0;
       } else if (name == "home") {
         leaveStage();
-        t += 0.5;
+        t += 0.5 + kAdWait;  // the home screen, and an interstitial may follow
+      } else if (name == "foreground") {
+        t += kAdWait;  // an app-open ad may cover the screen
       }
     }
     out += line + "\n";
@@ -340,6 +346,8 @@ int main(int argc, char** argv) {
   const fs::path assets = LC_ASSET_ROOT;
   const fs::path dir = fs::temp_directory_path() / ("lc_soak_" + std::to_string(seed) + "_" + std::to_string(::getpid()));
   fs::create_directories(dir / "data");
+  // Full-screen ads of one second, so the hours go to playing rather than to placeholders.
+  std::ofstream(dir / "data" / "services.ini") << "applovin.ad_seconds = 1\nadmob.ad_seconds = 1\n";
   int actions = 0;
   // Popups and the background stop the game clock about a quarter of the time.
   std::ofstream(dir / "session.txt") << RandomScript(hours * 3600 * 1.45, seed, assets, actions);

@@ -137,7 +137,14 @@ int RunWindow(const SessionOptions& options) {
     std::fprintf(stderr, "loopcrew: cannot open the game window: %s\n", error.c_str());
     return kExitNoDisplay;
   }
-  return platform::sdl::RunMainLoop(engine, backend);
+  const int status = platform::sdl::RunMainLoop(engine, backend);
+  // As a headless session does: a voice log the disk refused, or an asset that would not load
+  // (each logged when it happened), is the session's status.
+  platform::AudioEngine::Instance().StopVoiceLog();
+  if (status != kExitOk) return status;
+  if (!platform::AudioEngine::Instance().TakeWriteFailure().empty()) return kExitOutput;
+  if (!platform::Resources::TakeFailure().empty()) return kExitAsset;
+  return kExitOk;
 }
 
 }  // namespace loopcrew_app
