@@ -169,6 +169,7 @@ void PopupMgr::ShowPopupText(const std::string& content, CanvasType canvasType) 
     tr.rect.anchoredPosition = {0, 0};
     tr.localPosition.z = 0;
   }
+  SettleInParent(tr);
   auto* toast = go.GetComponent<PopupText>();
   if (toast) toast->SetContent(content);
   tr.SetAsLastSibling();
@@ -215,6 +216,20 @@ platform::Routine PopupMgr::ieLoadAsync(std::function<void()> callbackLoadDone) 
     uiPrefabs[i].second.uiPrefab = std::static_pointer_cast<const platform::Prefab>(op->asset);
   }
   if (callbackLoadDone) callbackLoadDone();
+}
+
+
+void PopupMgr::SettleInParent(platform::Transform& t) {
+  platform::Transform* parent = t.parent();
+  if (!parent || !parent->isRect || !t.isRect) return;
+  // A canvas lays its children out in a rectangle centred on itself.
+  auto* canvas = parent->gameObject().GetComponent<platform::Canvas>();
+  const platform::Vec2 size = canvas ? canvas->size() : platform::GetRectSize(*parent);
+  const platform::Vec2 pivot = canvas ? platform::Vec2{0.5f, 0.5f} : parent->rect.pivot;
+  const platform::LocalRect rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  const platform::RectSolution sol = platform::SolveRect(t.rect, rect);
+  t.localPosition.x = sol.pivotInParent.x;
+  t.localPosition.y = sol.pivotInParent.y;
 }
 
 }  // namespace VantorFramework

@@ -72,6 +72,9 @@ class PopupMgr {
   /// Shows a toast for GameConfig::TIME_HIDE_POPUP_TEXT seconds; the same text is shown once
   /// at a time.
   void ShowPopupText(const std::string& content, CanvasType canvasType);
+  /// Puts a pooled UI object shown again where its rectangle says: moved by the pool while
+  /// hidden, it would otherwise be taken by the layout as moved on purpose.
+  static void SettleInParent(platform::Transform& t);
 
   /// Loads every screen template now, in table order, then calls back.
   void LoadPrefabSync(std::function<void()> callbackLoadDone);

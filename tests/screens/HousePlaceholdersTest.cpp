@@ -141,3 +141,25 @@ TEST_F(HousePlaceholdersTest, TheStageSaysSoundIsOffAndWhenTheCrewIsFull) {
   ASSERT_EQ(Game().gameplayMgr->CountSlotFilled(), 7);
   EXPECT_EQ(hint.text.rfind("Your crew is full", 0), 0u) << hint.text;
 }
+
+TEST_F(HousePlaceholdersTest, AToastShownFromThePoolStandsWhereTheFirstStood) {
+  LaunchWithoutTutorial();
+  EnterMode(0);
+  auto box = [&](const std::string& text) {
+    auto id = Game().popupMgr->dictPopupTexts.at(text);
+    auto* go = World::Current().Get(id);
+    Canvas::LayoutNow();
+    return GetScreenRect(*go->transform().Find("box")).Bounds();
+  };
+  Game().popupMgr->ShowPopupText("first", CanvasType::CanvasPopupGeneral);
+  tw->Step();
+  const Rect first = box("first");
+  tw->Run(3.5);  // it goes back to the pool
+  ASSERT_TRUE(Game().popupMgr->dictPopupTexts.empty());
+  Game().popupMgr->ShowPopupText("second", CanvasType::CanvasPopupGeneral);
+  tw->Step();
+  const Rect second = box("second");
+  EXPECT_NEAR(second.x, first.x, 0.5f);
+  EXPECT_NEAR(second.y, first.y, 0.5f);
+  EXPECT_GT(first.y, Screen::height() * 0.6f) << "toasts sit above the stage, clear of the palette";
+}

@@ -94,17 +94,7 @@ namespace screens {
 
 platform::GameObject& Show(UIName name, CanvasType canvas) {
   platform::GameObject& go = Game().popupMgr->ShowPopup(name, canvas);
-  platform::Transform& t = go.transform();
-  if (platform::Transform* parent = t.parent(); parent && parent->isRect && t.isRect) {
-    // A canvas lays its children out in a rectangle centred on itself.
-    auto* canvas = parent->gameObject().GetComponent<platform::Canvas>();
-    const platform::Vec2 size = canvas ? canvas->size() : platform::GetRectSize(*parent);
-    const platform::Vec2 pivot = canvas ? platform::Vec2{0.5f, 0.5f} : parent->rect.pivot;
-    const platform::LocalRect rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-    const platform::RectSolution sol = platform::SolveRect(t.rect, rect);
-    t.localPosition.x = sol.pivotInParent.x;
-    t.localPosition.y = sol.pivotInParent.y;
-  }
+  VantorFramework::PopupMgr::SettleInParent(go.transform());
   return go;
 }
 
