@@ -365,10 +365,14 @@ int main(int argc, char** argv) {
   options.frameTimes = frameTimes;
   options.seconds = 1;
   bool listening = false;
-  options.onFrame = [&checker, &trail, &listening] {
+  uint64_t digest = 14695981039346656037ull;
+  options.onFrame = [&checker, &trail, &listening, &digest] {
     if (!listening) {
-      platform::AudioEngine::Instance().SetVoiceListener([&trail](const platform::VoiceEvent& e, const platform::VoiceLogTag& tag) {
+      platform::AudioEngine::Instance().SetVoiceListener([&trail, &digest](const platform::VoiceEvent& e, const platform::VoiceLogTag& tag) {
         static const char* kinds[] = {"start", "pause", "resume", "stop"};
+        // FNV-1a over every performed command: two runs of one seed must agree on it.
+        for (int64_t v : {e.frame, static_cast<int64_t>(e.kind), e.pos, static_cast<int64_t>(tag.slot), static_cast<int64_t>(tag.clip)})
+          for (int b = 0; b < 8; ++b) digest = (digest ^ static_cast<uint8_t>(v >> (8 * b))) * 1099511628211ull;
         if (tag.slot < 0) return;
         char line[160];
         std::snprintf(line, sizeof line, "voice: slot %d %s clip %d %s at frame %lld pos %lld (stamp %.6f)", tag.slot,
@@ -392,6 +396,8 @@ int main(int argc, char** argv) {
               static_cast<long long>(checker.maxApart()), static_cast<unsigned long long>(checker.violations()));
   std::printf("soak: %d of %d actions found their target (%.1f %%); largest resident set %.1f MiB\n", actions - missed, actions,
               actions ? 100.0 * (actions - missed) / actions : 0.0, PeakRssMiB());
+  // The same seed replays the same session: a violation is reproduced from the seed alone.
+  std::printf("soak: replay digest %016llx (voice commands of the whole session)\n", static_cast<unsigned long long>(digest));
   if (!std::getenv("LC_SOAK_KEEP")) fs::remove_all(dir);
   if (rc != 0 && rc != 3) return rc;  // 3: some actions found nothing to press, counted above
   return checker.violations() == 0 ? 0 : 1;

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", options.dataDir, "Folder of the player's data (settings, logs)");
   cli.add_option("--assets", options.assetRoot, "Asset folder (default: $LOOPCREW_ASSETS, the build's checkout, the installed one)");
 
+  // The window plays a script too (demos, end-to-end tests), in real time.
+  cli.add_option("--script", options.script, "Window: play this session script in real time, from the home screen");
+  cli.add_option("--voice-log", options.voiceLog, "Window: write one JSON line per voice command performed");
+  cli.add_option("--seconds", options.seconds, "Window, with --script: seconds to run on after the last action");
   auto* play = cli.add_subcommand("play", "Run a session headless: stepped clock, offline audio, no window");
   play->add_option("--script", options.script, "Session script (one action a line)");
   play->add_option("--record", options.record, "Write the mixed audio to this WAV file");

@@ -274,6 +274,62 @@ class Driver {
 
 }  // namespace
 
+/// A script played against the clock of either backend: actions at their times (an unlock holds
+/// the rest until its video ends, and the rest keeps its spacing from there), then `seconds`
+/// more.
+struct ScriptRun::Impl {
+  Impl(std::vector<ScriptAction> a, double seconds)
+      : actions(std::move(a)), seconds(seconds), endTime((actions.empty() ? 0.0 : actions.back().time) + seconds) {}
+  std::vector<ScriptAction> actions;
+  double seconds;
+  double endTime;
+  platform::headless::PointerScript pointers;
+  Driver driver{pointers};
+  size_t next = 0;
+  double shift = 0;  // how far unlocks that outlasted the schedule pushed the rest of it back
+};
+
+ScriptRun::ScriptRun(std::vector<ScriptAction> actions, double seconds) : impl_(std::make_unique<Impl>(std::move(actions), seconds)) {}
+ScriptRun::~ScriptRun() = default;
+
+bool ScriptRun::Running(double wall) const {
+  // An action due at the very end (--seconds 0) is still performed, with one short frame after it.
+  return wall < impl_->endTime - 1e-9 || impl_->driver.Holding() || impl_->next < impl_->actions.size();
+}
+
+void ScriptRun::BeforeFrame(double wall) {
+  Impl& m = *impl_;
+  while (!m.driver.Holding() && m.next < m.actions.size() && m.actions[m.next].time + m.shift <= wall + 1e-9)
+    m.driver.Perform(m.actions[m.next++], wall);
+  m.pointers.Pump(wall);
+}
+
+double ScriptRun::Limit(double wall, double dt) const {
+  return impl_->driver.Holding() ? dt : std::min(dt, std::max(impl_->endTime - wall, 1e-6));
+}
+
+void ScriptRun::AfterFrame(double wall) {
+  Impl& m = *impl_;
+  if (!m.driver.Holding()) return;
+  m.driver.AfterFrame(wall);
+  // The rest of the script keeps its spacing, counted from the end of the video.
+  const double due = m.next < m.actions.size() ? m.actions[m.next].time + m.shift : m.endTime - m.seconds;
+  if (!m.driver.Holding() && wall > due) {
+    m.shift += wall - due;
+    m.endTime += wall - due;
+  }
+}
+
+int ScriptRun::missed() const { return impl_->driver.missed(); }
+size_t ScriptRun::actionCount() const { return impl_->actions.size(); }
+
+std::vector<ScriptAction> ReadScript(const std::string& file) {
+  if (file.empty()) return {};
+  auto actions = LoadScript(file);
+  CheckTargets(actions, file);
+  return actions;
+}
+
 void Prepare(bool headless) {
   platform::Application::SetHeadless(headless);
   platform::Application::SetPauseHandler([](bool paused) {
@@ -310,17 +366,13 @@ int RunHeadless(const SessionOptions& options) {
   backendOptions.frames = [&nextFrame] { return nextFrame(); };
   platform::Engine engine(std::make_unique<platform::headless::HeadlessBackend>(std::move(backendOptions)));
 
-  std::vector<ScriptAction> actions;
+  std::unique_ptr<ScriptRun> run;
   try {
-    if (!options.script.empty()) {
-      actions = LoadScript(options.script);
-      CheckTargets(actions, options.script);
-    }
+    run = std::make_unique<ScriptRun>(ReadScript(options.script), options.seconds);
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
     return kExitUsage;
   }
-  double endTime = (actions.empty() ? 0.0 : actions.back().time) + options.seconds;
 
   platform::AttachPresentation(engine);
   platform::RenderSystem::SetEnabled(!options.screenshot.empty());
@@ -334,31 +386,16 @@ int RunHeadless(const SessionOptions& options) {
   if (!options.record.empty() && !platform::AudioEngine::Instance().StartRecording(options.record)) return kExitOutput;
 
   platform::SceneManager::LoadScene("Home");
-  platform::headless::PointerScript pointers;
-  Driver driver(pointers);
   double wall = 0;
   uint64_t frames = 0;
-  size_t next = 0;
-  double shift = 0;  // how far unlocks that outlasted the schedule pushed the rest of it back
-  // An action due at the very end (--seconds 0) is still performed, with one short frame after it.
-  while ((wall < endTime - 1e-9 || driver.Holding() || next < actions.size()) && !platform::Application::quitRequested()) {
-    while (!driver.Holding() && next < actions.size() && actions[next].time + shift <= wall + 1e-9)
-      driver.Perform(actions[next++], wall);
-    pointers.Pump(wall);
+  while (run->Running(wall) && !platform::Application::quitRequested()) {
+    run->BeforeFrame(wall);
     double dt = 0;
-    nextFrame = [&] { return dt = driver.Holding() ? profile.Next() : std::min(profile.Next(), std::max(endTime - wall, 1e-6)); };
+    nextFrame = [&] { return dt = run->Limit(wall, profile.Next()); };
     engine.RunFrame();
     wall += dt;
     ++frames;
-    if (driver.Holding()) {
-      driver.AfterFrame(wall);
-      // The rest of the script keeps its spacing, counted from the end of the video.
-      const double due = next < actions.size() ? actions[next].time + shift : endTime - options.seconds;
-      if (!driver.Holding() && wall > due) {
-        shift += wall - due;
-        endTime += wall - due;
-      }
-    }
+    run->AfterFrame(wall);
     if (options.onFrame) options.onFrame();
   }
   bool written = true;
@@ -375,16 +412,16 @@ int RunHeadless(const SessionOptions& options) {
   written = platform::AudioEngine::Instance().TakeWriteFailure().empty() && written;
   const std::string assetFailure = platform::Resources::TakeFailure();
   std::printf("loopcrew: headless session: scene \"%s\", %zu action(s), %llu frames, %.3f s wall clock, %.3f s game clock\n",
-              platform::SceneManager::ActiveSceneName().c_str(), actions.size(), static_cast<unsigned long long>(frames), wall,
+              platform::SceneManager::ActiveSceneName().c_str(), run->actionCount(), static_cast<unsigned long long>(frames), wall,
               platform::Time::timeAsDouble());
-  if (driver.missed() > 0) std::printf("loopcrew: %d action(s) found nothing to press (see the log)\n", driver.missed());
+  if (run->missed() > 0) std::printf("loopcrew: %d action(s) found nothing to press (see the log)\n", run->missed());
   std::printf("loopcrew: player data in %s\n", platform::Application::persistentDataPath().string().c_str());
   if (!written) return kExitOutput;
   if (!assetFailure.empty()) {
     std::fprintf(stderr, "loopcrew: an asset could not be read: %s\n", assetFailure.c_str());
     return kExitAsset;
   }
-  return driver.missed() > 0 ? kExitMissed : kExitOk;
+  return run->missed() > 0 ? kExitMissed : kExitOk;
 }
 
 }  // namespace loopcrew_app

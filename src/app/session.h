@@ -1,7 +1,9 @@
 #pragma once
 // Running the game: in a window (SDL) or headless with a stepped clock.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Engine;
@@ -21,6 +23,35 @@ struct SessionOptions {
   /// Headless: called after every frame (the soak checks its invariants here).
   std::function<void()> onFrame;
 };
+
+struct ScriptAction;
+
+/// A session script played against either backend's clock, the same way: actions at their
+/// times as fingers on the screen, an unlock holding the rest until its video has ended.
+class ScriptRun {
+ public:
+  ScriptRun(std::vector<ScriptAction> actions, double secondsAfter);
+  ~ScriptRun();
+  /// False once the last action and the seconds after it are done.
+  bool Running(double wall) const;
+  /// Before a frame that starts at `wall`: the actions due, the pointer events due.
+  void BeforeFrame(double wall);
+  /// A frame of `dt` shortened so the session ends on its time.
+  double Limit(double wall, double dt) const;
+  /// After a frame, at `wall`: follows an unlock's video.
+  void AfterFrame(double wall);
+  /// Actions that found nothing to press.
+  int missed() const;
+  size_t actionCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// Reads and checks a script against the catalogue and the stage (empty file name: none).
+/// Throws ScriptError naming the line.
+std::vector<ScriptAction> ReadScript(const std::string& file);
 
 /// Registers the component types and the game's answer to pause and resume.
 void Prepare(bool headless);

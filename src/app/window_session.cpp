@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/script.h"
 #include "app/session.h"
 #include "core/GameMgr.h"
 #include "platform/app.h"
@@ -100,6 +101,8 @@ int RunWindow(const SessionOptions& options) {
     return kExitNoDisplay;
   }
   Prepare(false);
+  // A script plays in real time, from the home screen, as `loopcrew play` plays it.
+  std::unique_ptr<ScriptRun> run;
 
   platform::sdl::SdlBackend::Options backendOptions;
   backendOptions.dataDir = options.dataDir;
@@ -112,6 +115,16 @@ int RunWindow(const SessionOptions& options) {
   auto owned = std::make_unique<platform::sdl::SdlBackend>(std::move(backendOptions));
   platform::sdl::SdlBackend& backend = *owned;
   platform::Engine engine(std::move(owned));
+  if (!options.script.empty()) {
+    try {
+      if (!(options.seconds >= 0 && options.seconds <= kLongestSession))
+        throw ScriptError("--seconds must be a number of seconds from 0 to " + std::to_string(int(kLongestSession)) + " (a week)");
+      run = std::make_unique<ScriptRun>(ReadScript(options.script), options.seconds);
+    } catch (const ScriptError& e) {
+      std::fprintf(stderr, "loopcrew: %s\n", e.what());
+      return kExitUsage;
+    }
+  }
   platform::AttachPresentation(engine);
   if (!backend.OpenAudio(platform::AudioEngine::Instance()))
     platform::Log::Error("window: no audio output could be opened; the game runs silent");
@@ -129,21 +142,36 @@ int RunWindow(const SessionOptions& options) {
     }
   } end{engine, extras};
   SessionEnd sessionEnd{engine};
-  if (const char* voiceLog = std::getenv("LOOPCREW_VOICE_LOG")) platform::AudioEngine::Instance().StartVoiceLog(voiceLog);
+  std::string voiceLog = options.voiceLog;
+  if (const char* env = std::getenv("LOOPCREW_VOICE_LOG"); env && voiceLog.empty()) voiceLog = env;
+  if (!voiceLog.empty() && !platform::AudioEngine::Instance().StartVoiceLog(voiceLog)) return kExitOutput;
 
-  platform::SceneManager::LoadScene("Loading");
+  platform::SceneManager::LoadScene(run ? "Home" : "Loading");
   std::string error;
   if (!backend.OpenWindow(error)) {
     std::fprintf(stderr, "loopcrew: cannot open the game window: %s\n", error.c_str());
     return kExitNoDisplay;
   }
-  const int status = platform::sdl::RunMainLoop(engine, backend);
+  std::function<bool()> beforeFrame;
+  if (run)
+    beforeFrame = [&run] {
+      const double wall = platform::Time::unscaledTimeAsDouble();
+      run->AfterFrame(wall);
+      if (!run->Running(wall)) return false;
+      run->BeforeFrame(wall);
+      return true;
+    };
+  const int status = platform::sdl::RunMainLoop(engine, backend, beforeFrame);
   // As a headless session does: a voice log the disk refused, or an asset that would not load
-  // (each logged when it happened), is the session's status.
+  // (each logged when it happened), is the session's status; then a script's missed actions.
   platform::AudioEngine::Instance().StopVoiceLog();
   if (status != kExitOk) return status;
   if (!platform::AudioEngine::Instance().TakeWriteFailure().empty()) return kExitOutput;
   if (!platform::Resources::TakeFailure().empty()) return kExitAsset;
+  if (run && run->missed() > 0) {
+    std::printf("loopcrew: %d action(s) found nothing to press (see the log)\n", run->missed());
+    return kExitMissed;
+  }
   return kExitOk;
 }
 

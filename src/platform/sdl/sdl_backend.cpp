@@ -81,10 +81,11 @@ double SdlBackend::NextFrameSeconds() {
 
 void SdlBackend::Present() { window_.PresentAndPace(frameStart_); }
 
-int RunMainLoop(Engine& engine, SdlBackend& backend) {
+int RunMainLoop(Engine& engine, SdlBackend& backend, const std::function<bool()>& beforeFrame) {
   const auto start = std::chrono::steady_clock::now();
   const double seconds = backend.options().window.seconds;
   while (!Application::quitRequested()) {
+    if (beforeFrame && !beforeFrame()) break;
     engine.RunFrame();
     if (seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
   }

@@ -71,9 +71,9 @@ class SdlBackend final : public EngineBackend {
   AudioFollowingClock clock_;
 };
 
-/// Steps the engine once per displayed frame until the application quits, the window closes or
-/// the window options' seconds have passed; then writes the window's screenshot if asked.
-/// Returns the exit status.
-int RunMainLoop(Engine& engine, SdlBackend& backend);
+/// Steps the engine once per displayed frame until the application quits, the window closes,
+/// the window options' seconds have passed or `beforeFrame` (called before each frame) returns
+/// false; then writes the window's screenshot if asked. Returns the exit status.
+int RunMainLoop(Engine& engine, SdlBackend& backend, const std::function<bool()>& beforeFrame = {});
 
 }  // namespace platform::sdl
