@@ -42,6 +42,10 @@ class AdsFixture : public ::testing::Test {
   virtual std::vector<std::pair<std::string, std::string>> ExtraSettings() { return {}; }
 
   void SetUp() override {
+    // The world first: the services installed below then belong to its engine, and the
+    // TearDown's removals end them (and their worker threads) while the world still listens
+    // to their log lines. Installed before it, they would belong to the process and outlive it.
+    tw = std::make_unique<lc_test::TestWorld>();
     dataDir = lc_test::FreshTestDir("lc-ads");
     platform::Application::SetPersistentDataPath(dataDir);
 
@@ -78,7 +82,6 @@ class AdsFixture : public ::testing::Test {
         std::numeric_limits<float>::lowest();
     VantorFramework::GeneralVariables::causeLeaveGame = CauseLeaveGame::None;
 
-    tw = std::make_unique<lc_test::TestWorld>();
     platform::Time::SetTimeScale(1);
     platform::Screen::SetSize(1080, 1920);
     auto& go = tw->Create("GameMgr");
