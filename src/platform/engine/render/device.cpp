@@ -178,8 +178,11 @@ bool Frame::SameAs(const Frame& o) const {
         a.textureVersion != b.textureVersion || a.fill != b.fill || !(a.clip == b.clip))
       return false;
   }
-  return std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(SDL_Vertex)) == 0 &&
-         std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(int)) == 0;
+  // An empty vector's data() may be null, which memcmp must not be given even for no bytes.
+  const auto sameBytes = [](const auto& a, const auto& b) {
+    return a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+  };
+  return sameBytes(vertices, o.vertices) && sameBytes(indices, o.indices);
 }
 
 void Frame::Clear() {
