@@ -235,3 +235,14 @@ TEST_F(RemoteConfig, WithNoUrlTheFetchFailsAndTheDefaultsStay) {
   EXPECT_EQ(tw->CountLines("no remote_config.url is set"), 1);
   EXPECT_EQ(mgr->GetValueRemoteConfig<double>(FirebaseRemoteKey::InterDelay), 15.0);
 }
+
+// A service that shuts down drops the tasks it had not finished; their continuations must not
+// keep them alive.
+TEST(RemoteConfigTask, AnUnfinishedTaskDroppedByItsServiceIsFreedWithItsContinuation) {
+  auto task = std::make_shared<platform::remoteconfig::Task>();
+  const auto after = task->ContinueWithOnMainThread([](const platform::remoteconfig::Task&) {});
+  const std::weak_ptr<platform::remoteconfig::Task> dropped = task;
+  task.reset();
+  EXPECT_TRUE(dropped.expired());
+  EXPECT_FALSE(after->IsCompleted());
+}

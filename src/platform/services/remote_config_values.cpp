@@ -39,7 +39,11 @@ void Task::Finish(State state, bool result, std::string error) {
 
 TaskPtr Task::ContinueWithOnMainThread(std::function<void(const Task&)> next) {
   auto after = std::make_shared<Task>();
-  auto post = [self = shared_from_this(), after, next = std::move(next)] {
+  // This task keeps the continuation until it ends, so the continuation holds it weakly: a
+  // task dropped unfinished (its service shut down first) goes, with what it would have run.
+  auto post = [weak = weak_from_this(), after, next = std::move(next)] {
+    auto self = weak.lock();
+    if (!self) return;
     PostToMainThread([self, after, next] {
       try {
         if (next) next(*self);
