@@ -16,14 +16,16 @@ namespace {
 thread_local Engine* gCurrentEngine = nullptr;
 
 // Posting from threads that have no engine goes to the most recently created live engine.
+// Never destroyed: the workers of services installed for the process post until those
+// services end, among the process's statics.
 std::mutex gQueuesMutex;
 std::vector<std::shared_ptr<detail::PostQueue>>& LiveQueues() {
-  static std::vector<std::shared_ptr<detail::PostQueue>> queues;
-  return queues;
+  static auto* const queues = new std::vector<std::shared_ptr<detail::PostQueue>>;
+  return *queues;
 }
 std::vector<Engine*>& LiveEngines() {
-  static std::vector<Engine*> engines;
-  return engines;
+  static auto* const engines = new std::vector<Engine*>;
+  return *engines;
 }
 // Slots filled while no engine runs.
 std::vector<std::pair<const void*, std::shared_ptr<void>>>& ProcessSlots() {

@@ -28,8 +28,9 @@ struct State {
 };
 
 State& S() {
-  static State s;
-  return s;
+  // Never destroyed: service threads may still log while the process's statics are torn down.
+  static State* const s = new State;
+  return *s;
 }
 
 void Write(bool isError, std::string_view line) {
