@@ -548,8 +548,10 @@ def play_animation(mode, beat, look):
     slots = {}
     bar_s = beat_s * mode.meter
     blinks = []
+    # Each character blinks at its own moment of the bar, so a crew never blinks as one.
+    when = 0.3 + 0.6 * ((sum(ord(ch) * 31 ** i for i, ch in enumerate(beat.id)) % 97) / 97)
     for b in range(max(1, round(period / bar_s))):
-        t = b * bar_s + 0.72 * bar_s
+        t = b * bar_s + when * bar_s
         blinks += [{"time": r4(t), "name": "eyes_closed"}, {"time": r4(t + 0.12), "name": "eyes_open"}]
     slots["eyes"] = {"attachment": [{"time": 0, "name": "eyes_open"}] + blinks}
     if style in ("sing",):
