@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "ScreensFixture.h"
 #include "platform/engine/audio/audio_engine.h"
 #include "core/GameEvents.h"
 #include "platform/services/ad_overlay.h"
+#include "platform/services/consent_standin.h"
 #include "ui/screens/KeyShortcuts.h"
 
 using namespace platform;
@@ -169,6 +173,28 @@ TEST_F(PlayerFaultsTest, KeysDoNothingUnderAFullScreenAdButEscapeClosesIt) {
   EXPECT_FALSE(watched);
   EXPECT_NE(Shown(UIName::UIHome), nullptr);
   EXPECT_TRUE(KeyShortcuts::Press('3')) << "keys act again once the ad is gone";
+}
+
+TEST_F(PlayerFaultsTest, KeysDoNothingUnderTheConsentForm) {
+  LaunchWithoutTutorial();
+  services::ConsentStandIn consent{ServiceSettings{}};
+  // The stand-in answers on its worker: the form is handed over through a promise.
+  std::promise<std::shared_ptr<consent::ConsentForm>> loaded;
+  auto ready = loaded.get_future();
+  consent.LoadForm([&](std::shared_ptr<consent::ConsentForm> f, std::optional<consent::FormError>) { loaded.set_value(std::move(f)); });
+  for (int i = 0; i < 400 && ready.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; ++i) tw->Step();
+  ASSERT_EQ(ready.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  const auto form = ready.get();
+  ASSERT_NE(form, nullptr);
+  form->Show([](std::optional<consent::FormError>) {});
+  tw->Step();
+  ASSERT_NE(World::Current().Find("ConsentForm"), nullptr);
+  EXPECT_FALSE(KeyShortcuts::Press('3'));
+  EXPECT_FALSE(KeyShortcuts::Back()) << "the form offers no close";
+  tw->Step();
+  EXPECT_NE(Shown(UIName::UIHome), nullptr);
+  EXPECT_EQ(Shown(UIName::UIGameplay), nullptr);
+  EXPECT_NE(World::Current().Find("ConsentForm"), nullptr);
 }
 
 TEST_F(PlayerFaultsTest, TheMenuSitsInsideTheScreenClearOfEveryCharacter) {
