@@ -11,6 +11,8 @@
 
 #include "core/GameMgr.h"
 #include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/services/remote_config_http.h"
 #include "services/RemoteConfigMgr.h"
 #include "../support/test_world.h"
@@ -245,4 +247,21 @@ TEST(RemoteConfigTask, AnUnfinishedTaskDroppedByItsServiceIsFreedWithItsContinua
   task.reset();
   EXPECT_TRUE(dropped.expired());
   EXPECT_FALSE(after->IsCompleted());
+}
+
+// In a headless session the stand-ins run on the stepped clock, but a real request keeps its
+// real time: the step that runs it waits for the answer, so the session's result does not
+// depend on how fast the server or the machine is.
+TEST(SteppedRemoteConfig, TheStepThatSendsARealRequestWaitsForItsAnswer) {
+  ConfigServer server;
+  server.body = R"({"inter_delay": "7"})";
+  server.delayMs = 300;
+  platform::headless::HeadlessBackend::Options options;
+  platform::Engine engine(std::make_unique<platform::headless::HeadlessBackend>(std::move(options)));
+  platform::services::HttpRemoteConfig sdk(server.Url(), 10.0);
+  auto task = sdk.FetchAsync(0);
+  EXPECT_FALSE(task->IsCompleted());
+  engine.Step(1.0 / 60);
+  ASSERT_TRUE(task->IsCompleted()) << "the step did not wait for the answer";
+  EXPECT_EQ(sdk.lastFetchStatus(), platform::remoteconfig::LastFetchStatus::Success);
 }
