@@ -43,7 +43,7 @@ const std::array<const char*, 5> kTips{{
 }};
 
 int nextTip = 0;
-int nextMode = 1;
+int nextMode = 0;
 std::string rewardSubject;
 platform::ObjectId preview{};
 
@@ -79,7 +79,9 @@ platform::Text& Write(Transform& t, const std::string& text, float size, Color c
 
 // The banner: an invitation to another mode, on that mode's own button colours.
 void Banner(Transform& content) {
-  const int mode = (static_cast<int>(VantorFramework::GeneralVariables::modeSelected) + nextMode++) % 5;
+  // Each banner the next of the other modes, never the one being played.
+  const int modes = static_cast<int>(kBlurbs.size());
+  const int mode = (static_cast<int>(VantorFramework::GeneralVariables::modeSelected) + 1 + nextMode++ % (modes - 1)) % modes;
   const ModeBlurb& b = kBlurbs[static_cast<size_t>(mode)];
   auto& pill = Rect(content, "invite", {0.03f, 0.12f}, {0.97f, 0.88f});
   Fill(pill, Color::White(), ("Sprites/ui,mode_" + std::to_string(mode + 1)).c_str()).type = platform::Image::Type::Simple;

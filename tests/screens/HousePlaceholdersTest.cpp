@@ -102,18 +102,22 @@ TEST_F(HousePlaceholdersTest, TheRewardedVideoPreviewsItsCharacterAndAnEarlyClos
 TEST_F(HousePlaceholdersTest, TheBannerInvitesToAnotherMode) {
   LaunchWithoutTutorial();
   EnterMode(0);
-  auto state = std::make_shared<services::BannerState>();
-  state->label = kUnit;
-  state->visible = state->loaded = true;
-  services::CreateBannerStrip(state);
-  tw->Step(lc_test::TestWorld::kFrame, 2);
-  auto* banner = World::Current().Find("AdBanner:" + std::string(kUnit));
-  ASSERT_NE(banner, nullptr);
-  const auto texts = TextsUnder(*banner);
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].rfind("Try ", 0), 0u) << texts[0];
-  EXPECT_EQ(texts[0].find("Sunny Pop"), std::string::npos) << "it invites to the mode being played";
-  state->destroyed = true;
+  // More banners than there are modes: none of them invites to the mode being played.
+  for (int shown = 0; shown < 6; ++shown) {
+    auto state = std::make_shared<services::BannerState>();
+    state->label = kUnit;
+    state->visible = state->loaded = true;
+    services::CreateBannerStrip(state);
+    tw->Step(lc_test::TestWorld::kFrame, 2);
+    auto* banner = World::Current().Find("AdBanner:" + std::string(kUnit));
+    ASSERT_NE(banner, nullptr);
+    const auto texts = TextsUnder(*banner);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Try ", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].find("Sunny Pop"), std::string::npos) << "banner " << shown << " invites to the mode being played";
+    state->destroyed = true;
+    tw->Step(lc_test::TestWorld::kFrame, 2);
+  }
 }
 
 TEST_F(HousePlaceholdersTest, TheStageSaysSoundIsOffAndWhenTheCrewIsFull) {
