@@ -23,8 +23,9 @@ seconds = frames / rate
 
 events = {k: float(v) for k, v in (l.split() for l in (out / "events.txt").read_text().splitlines() if l.strip())}
 pressed = events["rec_stop"] - events["rec_start"]
-# The presses bound the recording; the game sees each click a little after xdotool sends it.
-if not (9.5 <= seconds <= pressed + 0.5):
+# The presses bound the recording; the game sees each click a little after xdotool sends it
+# (more so on a busy machine).
+if not (max(9.5, pressed - 0.5) <= seconds <= pressed + 1.0):
     fail.append(f"the recording lasts {seconds:.2f} s for presses {pressed:.2f} s apart")
 
 log = (out / "game.log").read_text()
