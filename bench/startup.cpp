@@ -5,7 +5,9 @@
 //
 // Figures (2 shared cores, three runs): clips decoded to float at load: 213 ms to home,
 // 132 MB with a full stage. 16-bit clips kept as int16 and WAV samples read on first use:
-// 108-141 ms to home, 74.1 MB with 7 of 7 slots filled.
+// 108-141 ms to home, 74.1 MB with 7 of 7 slots filled. A mode's clips read on a worker from
+// entering it: drops 0.5 s after entering took 8-11 ms a frame and now 0.4-0.6 ms; with every
+// mode visited 94.7 MB became 107.4 MB resident (each mode's clips stay read).
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/ComponentTypes.h"
 #include "core/GameMgr.h"
@@ -133,20 +136,52 @@ int main() {
       auto* game = VantorFramework::GameMgr::instance;
       VantorFramework::PrefsMgr::SetValue<bool>(VantorFramework::PrefKeyDeclare::FirstEnterGameplay, false);
       VantorFramework::GeneralVariables::modeSelected = ModePlay::Mode1;
-      const auto tEnter = Clock::now();
-      game->sceneMgr->LoadGameplay();
       GameplayMgr& stage = *game->gameplayMgr;
-      const auto& beats = game->gameDataMgr->dictModePlayBeats.at(ModePlay::Mode1);
-      const auto slots = stage.Slots();
-      for (size_t i = 0; i < slots.size() && i < beats.size(); ++i) {
-        slots[i]->ApplyBeat(beats[i]);
-        engine.Step(kFrame);
-      }
-      for (int i = 0; i < 240; ++i) engine.Step(kFrame);  // two passes of every loop
-      const auto tFull = Clock::now();
+      // Enters a mode and drops a beat in every slot, one a frame, `pause` after entering; the
+      // slowest frame of a drop and the time to enter and fill (without the pause).
+      struct Fill {
+        double ms = 0, slowestDrop = 0;
+        size_t slots = 0;
+      };
+      auto enterAndFill = [&](ModePlay mode, std::chrono::milliseconds pause) {
+        VantorFramework::GeneralVariables::modeSelected = mode;
+        Fill f;
+        const auto tEnter = Clock::now();
+        game->sceneMgr->LoadGameplay();
+        const auto tEntered = Clock::now();
+        std::this_thread::sleep_for(pause);
+        const auto tDrops = Clock::now();
+        const auto& beats = game->gameDataMgr->dictModePlayBeats.at(mode);
+        const auto slots = stage.Slots();
+        f.slots = slots.size();
+        for (size_t i = 0; i < slots.size() && i < beats.size(); ++i) {
+          const auto a = Clock::now();
+          slots[i]->ApplyBeat(beats[i]);
+          engine.Step(kFrame);
+          f.slowestDrop = std::max(f.slowestDrop, Ms(a, Clock::now()));
+        }
+        for (int i = 0; i < 240; ++i) engine.Step(kFrame);  // two passes of every loop
+        f.ms = Ms(tEnter, tEntered) + Ms(tDrops, Clock::now());
+        return f;
+      };
+      const Fill at = enterAndFill(ModePlay::Mode1, std::chrono::milliseconds(0));
       std::printf("startup: gameplay with %d of %zu slots filled: %.1f MB resident (peak %.1f MB), %.1f ms to enter and fill\n",
-                  stage.CountSlotFilled(), slots.size(), static_cast<double>(StatusKb("VmRSS")) / 1024.0,
-                  static_cast<double>(StatusKb("VmHWM")) / 1024.0, Ms(tEnter, tFull));
+                  stage.CountSlotFilled(), at.slots, static_cast<double>(StatusKb("VmRSS")) / 1024.0,
+                  static_cast<double>(StatusKb("VmHWM")) / 1024.0, at.ms);
+      std::printf("  drops from the frame after entering: slowest drop frame %.1f ms\n", at.slowestDrop);
+      // A player takes longer than this to drag the first beat from the palette to a slot.
+      game->sceneMgr->LoadSceneHome();
+      engine.Step(kFrame);
+      const Fill paced = enterAndFill(ModePlay::Mode2, std::chrono::milliseconds(500));
+      std::printf("  drops from 0.5 s after entering (a player's first drag): %.1f ms to enter and fill, slowest drop frame %.1f ms\n",
+                  paced.ms, paced.slowestDrop);
+      for (ModePlay mode : {ModePlay::Mode3, ModePlay::Mode4, ModePlay::Mode5}) {
+        game->sceneMgr->LoadSceneHome();
+        engine.Step(kFrame);
+        (void)enterAndFill(mode, std::chrono::milliseconds(500));
+      }
+      std::printf("  after filling the stage in each of the five modes: %.1f MB resident (peak %.1f MB)\n",
+                  static_cast<double>(StatusKb("VmRSS")) / 1024.0, static_cast<double>(StatusKb("VmHWM")) / 1024.0);
       std::printf("  goals: under 150 ms to home, under 120 MB with a full stage\n");
     }
     engine.RemoveSystem(audio);

@@ -9,6 +9,7 @@
 #include "core/TimeMgr.h"
 #include "gameplay/GameplayMgr.h"
 #include "platform/app.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -56,6 +57,8 @@ void SceneMgr::LoadSceneHome() {
 }
 
 void SceneMgr::LoadGameplay() {
+  // The mode's beats decode on a worker from now, so that a drop finds its clip ready.
+  platform::PrefetchAudioClips("Beats/Mode" + std::to_string(static_cast<int>(GeneralVariables::modeSelected) + 1));
   platform::Time::SetTimeScale(1);
   PopupMgr& popups = Need(gameMgr->popupMgr, "the popup manager");
   Show(popups.loadingOverlay);

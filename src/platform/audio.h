@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,14 +92,26 @@ class AudioClip {
   double lengthSeconds() const { return static_cast<double>(samples()) / kAudioSampleRate; }
   int frequency() const { return kAudioSampleRate; }
   int channels() const { return kAudioChannels; }
-  /// Interleaved stereo frames; main thread. The first call on a lazily loaded clip reads
-  /// them; when the file can no longer be read (changed or gone since it was loaded) that is
-  /// logged once and the view is empty, so the clip plays as silence of its length.
+  /// Interleaved stereo frames. The first call on a lazily loaded clip reads them, or waits
+  /// for the background read already under way (see Prefetch); when the file can no longer
+  /// be read (changed or gone since it was loaded) that is logged once and the view is
+  /// empty, so the clip plays as silence of its length. Any thread; the samples never change
+  /// once read.
   ClipSamples data() const;
   /// The stored format (known before the samples are read).
   ClipFormat format() const { return format_; }
   /// True once the samples are in memory (or known to be unreadable).
-  bool resident() const { return resident_; }
+  bool resident() const { return resident_.load(std::memory_order_acquire); }
+
+  /// Reads the samples of those clips that are not resident yet on a worker, one after
+  /// another, so that their first use finds them ready. A clip used before the worker reached
+  /// it is read there and then (the worker skips it); one the worker is reading is waited
+  /// for. Either way it is read once and holds the same samples. Main thread.
+  static void Prefetch(std::vector<std::shared_ptr<const AudioClip>> clips);
+  /// Waits until every Prefetch so far has finished.
+  static void WaitForPrefetch();
+  /// How many lazily loaded clips have had their samples read, since the program started.
+  static uint64_t SamplesRead();
 
  private:
   struct Pending;
@@ -108,7 +121,8 @@ class AudioClip {
   std::string name_;
   int64_t frames_ = 0;
   ClipFormat format_ = ClipFormat::Float32;
-  mutable bool resident_ = true;
+  mutable std::atomic<bool> resident_ = true;
+  mutable std::mutex reading_;  // held while the samples are read, by whichever thread reads them
   mutable std::vector<float> f32_;
   mutable std::vector<int16_t> pcm16_;
   mutable std::unique_ptr<Pending> pending_;
@@ -123,6 +137,9 @@ struct AssetLoader<AudioClip> {
 /// Loads a clip by resource path; throws LoadError naming the path when it is missing, not
 /// audio or damaged.
 std::shared_ptr<const AudioClip> LoadAudioClip(std::string_view path);
+/// Starts reading, in the background, every clip (.wav or .ogg) directly in a resource folder
+/// (AudioClip::Prefetch); a folder that is missing or refused is logged and skipped.
+void PrefetchAudioClips(std::string_view folder);
 
 class AudioMixer;
 class Mixer;

@@ -2,6 +2,7 @@
 // WAV files validated at load and read on first use, and a file that goes bad in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -227,5 +228,47 @@ TEST(ClipStorage, OggFilesAreDecodedOnFirstUseAsTheyWouldBeAtOnce) {
     ADD_FAILURE() << "a cut header loaded";
   } catch (const LoadError& e) {
     EXPECT_NE(std::string(e.what()).find("cut.ogg"), std::string::npos) << e.what();
+  }
+}
+
+// A mode's clips read in the background on entering it: drops that come while the worker is on
+// its way (waiting for the clip it is reading, or reading one it has not reached) mix the same
+// samples on the same frames as drops after it finished, or with no background read at all;
+// every clip is read once.
+TEST(ClipStorage, ClipsReadInTheBackgroundMixTheSameWhenDroppedEarlyAndAreReadOnce) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(LC_ASSET_ROOT) / "Beats/Mode1"))
+    if (e.path().extension() == ".ogg") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 4u);
+  enum class Read { OnDrop, FinishedFirst, RacingFromFirst, RacingFromLast };
+  auto mix = [&](Read how) {
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+    for (const auto& f : files) clips.push_back(AudioClip::FromFile(f, f.stem().string()));
+    const uint64_t readBefore = AudioClip::SamplesRead();
+    if (how != Read::OnDrop) AudioClip::Prefetch(clips);
+    if (how == Read::FinishedFirst) AudioClip::WaitForPrefetch();
+    Mixer m(1'000'000);
+    const int64_t t0 = m.clock();
+    std::vector<int> voices;
+    for (size_t i = 0; i < clips.size(); ++i) voices.push_back(m.AllocateVoice());
+    // Each drop on its own frame, whatever the order they are made in.
+    for (size_t k = 0; k < clips.size(); ++k) {
+      const size_t i = how == Read::RacingFromLast ? clips.size() - 1 - k : k;
+      m.Start(voices[i], t0 + 97 * static_cast<int64_t>(i), 0, clips[i], 0, {0.2f, 0, true}, false);
+    }
+    std::vector<float> out(2 * 48000);
+    for (size_t at = 0; at < out.size(); at += 2 * 480) m.Render(out.data() + at, 480);
+    AudioClip::WaitForPrefetch();
+    EXPECT_EQ(AudioClip::SamplesRead() - readBefore, clips.size()) << static_cast<int>(how);
+    return out;
+  };
+  const std::vector<float> reference = mix(Read::OnDrop);
+  ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.01f);
+  for (Read how : {Read::FinishedFirst, Read::RacingFromFirst, Read::RacingFromLast}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    const std::vector<float> out = mix(how);
+    ASSERT_EQ(out.size(), reference.size());
+    EXPECT_EQ(std::memcmp(out.data(), reference.data(), out.size() * sizeof(float)), 0);
   }
 }

@@ -1,6 +1,8 @@
 // Clip decoding: WAV (RIFF) and Ogg Vorbis into 48 kHz stereo, 16-bit sources kept as int16.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -437,8 +439,53 @@ void StoreWav(const WavLayout& w, const uint8_t* data, std::vector<float>& f32, 
 
 }  // namespace
 
+namespace {
+
+std::atomic<uint64_t> samplesRead{0};
+
+// The workers Prefetch started (main thread only). At exit each stops after the clip it is on.
+struct Prefetches {
+  std::atomic<bool> stop{false};
+  std::vector<std::future<void>> running;
+  ~Prefetches() {
+    stop = true;
+    running.clear();
+  }
+};
+
+Prefetches& Running() {
+  static Prefetches p;
+  return p;
+}
+
+}  // namespace
+
+uint64_t AudioClip::SamplesRead() { return samplesRead.load(); }
+
+void AudioClip::Prefetch(std::vector<std::shared_ptr<const AudioClip>> clips) {
+  std::erase_if(clips, [](const auto& c) { return !c || c->resident(); });
+  Prefetches& r = Running();
+  std::erase_if(r.running, [](const auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  if (clips.empty()) return;
+  // One worker per call, in the order given: a mode's clips cost one core for a moment rather
+  // than every core while the frame that asked is still being drawn.
+  r.running.push_back(std::async(std::launch::async, [clips = std::move(clips), &stop = r.stop] {
+    for (const auto& clip : clips) {
+      if (stop.load()) return;
+      (void)clip->data();
+    }
+  }));
+}
+
+void AudioClip::WaitForPrefetch() {
+  for (auto& f : Running().running) f.wait();
+  Running().running.clear();
+}
+
+// Under reading_, once: data() makes it resident afterwards.
 void AudioClip::ReadPending() const {
-  resident_ = true;
+  if (!pending_) return;
+  samplesRead.fetch_add(1);
   const std::unique_ptr<Pending> p = std::move(pending_);
   const std::string where = p->file.string();
   try {
@@ -493,7 +540,14 @@ void AudioClip::ReadPending() const {
 }
 
 ClipSamples AudioClip::data() const {
-  if (!resident_) ReadPending();
+  if (!resident_.load(std::memory_order_acquire)) {
+    // A background read of this clip may be under way: it finishes first, and is not repeated.
+    std::lock_guard lock(reading_);
+    if (!resident_.load(std::memory_order_relaxed)) {
+      ReadPending();
+      resident_.store(true, std::memory_order_release);
+    }
+  }
   if (format_ == ClipFormat::Int16) return {pcm16_.data(), pcm16_.size()};
   return {f32_.data(), f32_.size()};
 }
@@ -562,6 +616,36 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& file
         new AudioClip(name, FramesAt48k(static_cast<int64_t>(c.frames), c.rate), format, std::move(pending)));
   }
   return Decode(bytes, name, where);
+}
+
+void PrefetchAudioClips(std::string_view folder) {
+  if (!Resources::IsSafePath(folder)) {
+    Log::Error("PrefetchAudioClips: refused folder \"" + std::string(folder) + "\"");
+    return;
+  }
+  const std::filesystem::path dir = Resources::Root() / std::filesystem::path(std::string(folder));
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::filesystem::path& f = entry.path();
+    if (entry.is_regular_file(ec) && (f.extension() == ".ogg" || f.extension() == ".wav")) names.push_back(f.stem().string());
+  }
+  if (ec) {
+    Log::Error("PrefetchAudioClips: cannot list \"" + dir.string() + "\" (" + ec.message() + ")");
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::shared_ptr<const AudioClip>> clips;
+  for (const auto& name : names) {
+    try {
+      // The same objects the templates hold: the cache has them since the templates loaded.
+      if (auto clip = Resources::Load<AudioClip>(std::string(folder) + "/" + name)) clips.push_back(std::move(clip));
+    } catch (const LoadError& e) {
+      Log::Error(std::string("PrefetchAudioClips: ") + e.what());
+    }
+  }
+  AudioClip::Prefetch(std::move(clips));
 }
 
 std::vector<std::string> AssetLoader<AudioClip>::Extensions() { return {".wav", ".ogg"}; }
