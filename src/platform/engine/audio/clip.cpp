@@ -472,7 +472,9 @@ void AudioClip::Prefetch(std::vector<std::shared_ptr<const AudioClip>> clips) {
   r.running.push_back(std::async(std::launch::async, [clips = std::move(clips), &stop = r.stop] {
     for (const auto& clip : clips) {
       if (stop.load()) return;
-      (void)clip->data();
+      // One the main thread is reading already is left to it rather than waited for.
+      std::unique_lock lock(clip->reading_, std::try_to_lock);
+      if (lock && !clip->resident_.load(std::memory_order_relaxed)) clip->ReadPending();
     }
   }));
 }
@@ -482,8 +484,12 @@ void AudioClip::WaitForPrefetch() {
   Running().running.clear();
 }
 
-// Under reading_, once: data() makes it resident afterwards.
+// Under reading_, once; resident on every way out, with the samples (or none) stored.
 void AudioClip::ReadPending() const {
+  const struct Publish {
+    std::atomic<bool>& resident;
+    ~Publish() { resident.store(true, std::memory_order_release); }
+  } publish{resident_};
   if (!pending_) return;
   samplesRead.fetch_add(1);
   const std::unique_ptr<Pending> p = std::move(pending_);
@@ -543,10 +549,7 @@ ClipSamples AudioClip::data() const {
   if (!resident_.load(std::memory_order_acquire)) {
     // A background read of this clip may be under way: it finishes first, and is not repeated.
     std::lock_guard lock(reading_);
-    if (!resident_.load(std::memory_order_relaxed)) {
-      ReadPending();
-      resident_.store(true, std::memory_order_release);
-    }
+    if (!resident_.load(std::memory_order_relaxed)) ReadPending();
   }
   if (format_ == ClipFormat::Int16) return {pcm16_.data(), pcm16_.size()};
   return {f32_.data(), f32_.size()};
