@@ -1,6 +1,7 @@
 #include "gameplay/GameplayMgr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -118,11 +119,23 @@ void GameplayMgr::InitBeat() {
 }
 
 void GameplayMgr::LoopBeatHandle(int cycle) {
-  for (auto* slot : FilledSlots())
-    if (slot->cycleLoop == cycle) slot->ReplayBeat();
-  GeneralVariables::timeBeatPlaying = 0;
   // Inside a restart this is the restart's due time, where the new loop's grid begins too.
   const double mark = platform::Tweens::StampTime();
+  for (auto* slot : FilledSlots()) {
+    if (slot->cycleLoop != cycle) continue;
+    slot->ReplayBeat();
+    // A popup that held the clock earlier in this frame paused the slots at the frame's time,
+    // and this restart, due before that moment, runs after it (the frame's tweens still
+    // advance): it is paused where its clip is by then, or it would sound through the hold
+    // and come back ahead of the grid by the hold's length.
+    auto* src = slot->soundBeat.get();
+    if (slotsHeld_ && src && src->isPlaying()) {
+      src->Pause();
+      src->SetTimeSamples(std::llround(platform::Time::timeAsDouble() * platform::kAudioSampleRate) -
+                          std::llround(mark * platform::kAudioSampleRate));
+    }
+  }
+  GeneralVariables::timeBeatPlaying = 0;
   timeBeatPlayingAt = mark;
   if (!dictTweenBeatLoop.contains(cycle)) {
     auto* game = GameMgr::instance;
@@ -203,6 +216,7 @@ void GameplayMgr::OnRestartHandle() {
 }
 
 void GameplayMgr::PauseAllSlot() {
+  slotsHeld_ = true;
   for (auto* slot : FilledSlots())
     if (auto* src = slot->soundBeat.get()) src->Pause();
 }
@@ -211,6 +225,7 @@ void GameplayMgr::PauseAllSlot() {
 // sound that had already ended (a joined slot waiting for its cycle's first restart) waits for
 // that restart instead of starting again from its beginning, off the grid.
 void GameplayMgr::ResumeAllSlot() {
+  slotsHeld_ = false;
   for (auto* slot : FilledSlots())
     if (!slot->IsPausing())
       if (auto* src = slot->soundBeat.get()) src->UnPause();

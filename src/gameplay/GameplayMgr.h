@@ -86,4 +86,5 @@ class GameplayMgr : public platform::Component {
   platform::Transform* Node(platform::ObjectId id) const;
   platform::Tween tweenAddEvents_{};
   bool eventsAdded_ = false;
+  bool slotsHeld_ = false;  // between PauseAllSlot and ResumeAllSlot
 };

@@ -11,6 +11,7 @@
 #include "core/TimeMgr.h"
 #include "platform/animator.h"
 #include "platform/tween.h"
+#include "ui/screens/ScreenCommon.h"
 
 using platform::VoiceEventKind;
 using VantorFramework::GeneralVariables;
@@ -281,6 +282,28 @@ TEST_F(SchedulerTest, TheSettingsPauseFreezesEverythingAndTheLoopsResumeInPhase)
   EXPECT_EQ(starts[2].e.stamp, t0 + 2.0);
   EXPECT_EQ(starts[2].e.frame - Origin(resumes[0]), kLoop) << "the restart after the popup is on the resumed clip's grid";
   EXPECT_EQ(starts[3].e.frame - starts[2].e.frame, kLoop);
+}
+
+// The popup opens in the frame where a restart is due, before the loops' update runs it.
+TEST_F(SchedulerTest, ARestartRunInTheFrameThePopupOpensIsHeldWithTheOthers) {
+  StartStage();
+  RunTo(10.0, kOddFrame);
+  const double t0 = Drop(0, "beat_01");
+  RunTo(t0 + 1.99, kOddFrame);
+  auto& runner = tw->Create("Runner").AddComponent<RunInUpdate>();
+  runner.action = [] { screens::HoldClock(); };
+  tw->Step(kOddFrame);
+  ASSERT_GT(platform::Time::timeAsDouble(), t0 + 2.0) << "the restart at t0 + 2 is due in the frame the popup opened";
+  EXPECT_FALSE(Slot(0).soundBeat->isPlaying()) << "silent while the popup is open";
+  RunWall(1.0, kOddFrame);
+  ASSERT_TRUE(screens::ReleaseClock());
+  RunTo(t0 + 3.0, kOddFrame);
+  Drop(1, "beat_02");
+  RunTo(t0 + 3.3, kOddFrame);
+
+  const int64_t a = Slot(0).soundBeat->timeSamples() % kLoop, b = Slot(1).soundBeat->timeSamples() % kLoop;
+  EXPECT_LE(std::min(std::llabs(a - b), kLoop - std::llabs(a - b)), 2)
+      << "a slot joining after the popup is in phase with the one restarted under it (samples " << a << ", " << b << ")";
 }
 
 TEST_F(SchedulerTest, ClosingTheSettingsLeavesASoundThatHadEndedForItsNextRestart) {
