@@ -56,6 +56,13 @@ class Engine {
   /// the same durations give the same frames. Not re-entrant (a call from inside a frame is
   /// logged and ignored); a negative or non-finite dt counts as 0.
   void Step(double dt);
+  /// Seconds of wall time from now until the earliest thing the engine has due: posted work,
+  /// a routine's wait, a tween's delay end or next step, a wall-clock delayed action, a frame a
+  /// component asked for (RequestFrameIn), a task of a stepped service clock. 0 when something
+  /// needs the next frame; game-clock times are converted at the current time scale (never due
+  /// at scale 0); +infinity when nothing is due. A main loop sleeps this long while no frame
+  /// changes.
+  double SecondsUntilDue() const;
   /// Steps `seconds` in frames of `dt`, the last one shortened so the frames add up exactly.
   void Run(double seconds, double dt);
   /// Systems run in the order added; the engine does not own them.

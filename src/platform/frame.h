@@ -129,6 +129,15 @@ void PostToMainThread(std::function<void()> work);
 /// A wall-clock delayed action (frame step 8); zero or negative delay runs in the next frame.
 void RunAfterRealtime(double seconds, std::function<void()> action);
 
+/// For a component whose state moves with time while what it draws may stay the same (a
+/// countdown, a held pose, a timeout polled in OnUpdate): the main loop, which sleeps while no
+/// frame changes, runs a frame no later than `seconds` from now on the game clock (never while
+/// the time scale is 0). 0 asks for the next frame; a component that ticks every frame asks
+/// again in each OnUpdate.
+void RequestFrameIn(double seconds);
+/// The same on the wall clock.
+void RequestFrameInRealtime(double seconds);
+
 /// Runs `fn`, catching any exception and writing it to the log as an error naming `where`.
 /// Returns false when it threw.
 bool Guard(const char* where, const std::function<void()>& fn);

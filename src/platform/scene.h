@@ -277,6 +277,8 @@ class World {
   void FlushDestroys();
   /// Frame step 4: OnFirstFrame of active components that have not started.
   void RunFirstFrames();
+  /// True when an active component has not had its first frame yet.
+  bool HasFirstFramesDue() const;
   /// Frame step 5: OnUpdate of active, started components. Components added during the walk
   /// wait for the next frame.
   void RunUpdates();

@@ -71,6 +71,8 @@ Engine::Engine(std::unique_ptr<EngineBackend> backend) : impl_(std::make_unique<
     LiveQueues().push_back(impl_->posted);
     LiveEngines().push_back(this);
   }
+  // Posted work ends the main loop's idle sleep.
+  impl_->posted->SetWake([b = impl_->backend.get()] { b->Wake(); });
   impl_->backend->SetLifecycleListener([](LifecycleEvent e) { Application::RaisePause(e == LifecycleEvent::Pause); });
   // Where the backend keeps the player's data and the resources; empty leaves them as set.
   if (auto data = impl_->backend->DataDir(); !data.empty()) Application::SetPersistentDataPath(data);
@@ -128,6 +130,7 @@ Engine::~Engine() {
   impl_->tweens.Clear();
   impl_->timers.Clear();
   impl_->posted->Take();
+  impl_->posted->SetWake(nullptr);  // a worker may still post to the queue; the backend goes
   impl_->backend.reset();
   gCurrentEngine = saved == this ? impl_->previous : saved;
   impl_.reset();
@@ -216,6 +219,9 @@ void Engine::Step(double dt) {
   const double scaled = dt * static_cast<double>(c.timeScale);
   c.dt = static_cast<float>(scaled);
   c.game += scaled;
+  // Frames asked for are met by the first frame that reaches them.
+  if (c.frame > m.frameWantedGameAt && c.game >= m.frameWantedGame) m.frameWantedGame = detail::kNever;
+  if (c.frame > m.frameWantedWallAt && c.wall >= m.frameWantedWall) m.frameWantedWall = detail::kNever;
   // The stand-ins' tasks due by now (a stepped service clock runs them here), so what they
   // post lands in this frame's step 2.
   detail::Guarded([] { return std::string("the services' clock"); }, [&] { m.backend->serviceClock().AdvanceTo(c.wall); });
@@ -241,6 +247,28 @@ void Engine::Step(double dt) {
   // 11. deferred destroys
   m.world.FlushDestroys();
   ForEachSystem(m, "OnFrameEnd", [](EngineSystem& s) { s.OnFrameEnd(); });
+}
+
+double Engine::SecondsUntilDue() const {
+  const Impl& m = *impl_;
+  const detail::Clocks& c = m.clocks;
+  if (!m.posted->Empty() || m.world.HasFirstFramesDue()) return 0;
+  detail::Due due;
+  m.routines.AddDue(due);
+  m.tweens.AddDue(due);
+  m.timers.AddDue(due);
+  due.Wall(m.frameWantedWall);
+  due.Wall(m.backend->serviceClock().NextDue());  // a stepped clock runs on the engine's wall time
+  const double scale = c.timeScale;
+  double seconds = std::max(0.0, due.wall - c.wall);
+  // A game-clock wait already over ends in the next frame even at scale 0; one still to come,
+  // or a frame asked for on the game clock, never comes while the clock stands.
+  if (due.game <= c.game) return 0;
+  if (scale > 0) {
+    if (due.gameMoves) return 0;
+    seconds = std::min(seconds, (std::min(due.game, m.frameWantedGame) - c.game) / scale);
+  }
+  return std::max(0.0, seconds);
 }
 
 void Engine::Run(double seconds, double dt) {

@@ -3,6 +3,7 @@
 #include "platform/engine/engine_backend.h"
 
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/engine.h"
@@ -28,6 +29,8 @@ class RealServiceClock final : public ServiceClock {
 void ServiceClock::Schedule(const void*, double, std::function<void()>) {
   throw std::logic_error("ServiceClock::Schedule on a clock that is not stepped");
 }
+
+double ServiceClock::NextDue() const { return std::numeric_limits<double>::infinity(); }
 
 ServiceClock& ServiceClock::Real() {
   static RealServiceClock clock;
@@ -69,6 +72,11 @@ size_t SteppedServiceClock::Pending(const void* owner) const {
   size_t n = 0;
   for (const auto& [key, task] : tasks_) n += task.owner == owner;
   return n;
+}
+
+double SteppedServiceClock::NextDue() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.empty() ? std::numeric_limits<double>::infinity() : tasks_.begin()->first.first;
 }
 
 void SteppedServiceClock::AdvanceTo(double seconds) {

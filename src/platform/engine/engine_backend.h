@@ -5,7 +5,7 @@
 //   time       NextFrameSeconds, CalendarNow, serviceClock
 //   SDKs       sdks (makers of the SDK implementations; an empty maker gives the stand-in)
 //   audio      OpenAudio, CloseAudio
-//   frames     PumpInput, Present, renderer
+//   frames     PumpInput, Present, Wake, renderer
 //   lifecycle  SetLifecycleListener (pause and resume)
 //   storage    DataDir, AssetRoot, FontPath
 #include <chrono>
@@ -87,6 +87,9 @@ class EngineBackend {
   virtual void PumpInput() = 0;
   /// After a frame: shows it (and paces the loop).
   virtual void Present() = 0;
+  /// Any thread: work was posted to the main thread; a loop sleeping until its next due time
+  /// wakes now.
+  virtual void Wake() {}
   /// The renderer frames are drawn with; nullptr when the backend has none.
   virtual SDL_Renderer* renderer() { return nullptr; }
 

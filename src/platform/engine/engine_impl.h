@@ -3,6 +3,7 @@
 // timers. Only src/platform/engine and src/platform/headless include this header.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,17 @@ struct Clocks {
   float unscaledDt = 0;
   float timeScale = 1;
   uint64_t frame = 0;  // frames stepped so far; the current frame while one runs
+};
+
+inline constexpr double kNever = std::numeric_limits<double>::infinity();
+
+/// The earliest due times of one engine's schedules, as clock values (Engine::SecondsUntilDue).
+struct Due {
+  double wall = kNever;      // the wall clock's earliest due time
+  double game = kNever;      // the game clock's earliest due time
+  bool gameMoves = false;   // something needs every frame in which the game clock moves
+  void Wall(double t) { wall = t < wall ? t : wall; }
+  void Game(double t) { game = t < game ? t : game; }
 };
 
 /// "OnUpdate of Player (PlayerController)": names a component for error lines.
@@ -59,6 +71,9 @@ class RoutineScheduler {
   /// Destroys every routine without resuming it.
   void Clear();
   size_t Count() const { return byId_.size(); }
+  /// The waits' due times; a wait polled each frame (next frame, a condition, an operation) is
+  /// due now.
+  void AddDue(Due& due) const;
 
  private:
   struct Entry {
@@ -85,10 +100,15 @@ class PostQueue {
  public:
   void Push(std::function<void()> work);
   std::vector<std::function<void()>> Take();
+  bool Empty() const;
+  /// Called (any thread, under the queue's lock) when work arrives in an empty queue; nullptr
+  /// removes it.
+  void SetWake(std::function<void()> wake);
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::function<void()>> items_;
+  std::function<void()> wake_;
 };
 
 /// Wall-clock delayed actions (step 8), run in due order.
@@ -99,6 +119,7 @@ class RealtimeTimers {
   void Run();
   void Clear() { items_.clear(); }
   size_t Count() const { return items_.size(); }
+  void AddDue(Due& due) const;
 
  private:
   struct Item {
@@ -153,6 +174,9 @@ class TweenService {
   void Update(bool wall);
   void Clear();
   int Count() const { return static_cast<int>(byId_.size()); }
+  /// A delay's end or a delayed call's next step is due then; a running tween is due each
+  /// frame its clock moves.
+  void AddDue(Due& due) const;
   std::optional<double> CurrentDueTime() const { return currentDue_; }
   double Now(bool wall) const { return wall ? clocks_.wall : clocks_.game; }
   double Elapsed(const Rec& r) const;
@@ -194,6 +218,11 @@ struct Engine::Impl {
   std::vector<std::pair<const void*, std::shared_ptr<void>>> slots;
   Engine* previous = nullptr;
   bool stepping = false;
+  /// Frames asked for by RequestFrameIn (game clock) and RequestFrameInRealtime, as clock
+  /// values; a request is met by the first frame that reaches it.
+  double frameWantedGame = detail::kNever;
+  double frameWantedWall = detail::kNever;
+  uint64_t frameWantedGameAt = 0, frameWantedWallAt = 0;  // frames the requests were made in
 };
 
 namespace detail {

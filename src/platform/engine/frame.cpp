@@ -219,6 +219,24 @@ void RoutineScheduler::Finish(Entry& e) {
   h.destroy();  // may run destructors of the routine's locals, which may start or stop routines
 }
 
+void RoutineScheduler::AddDue(Due& due) const {
+  for (const auto& e : list_) {
+    if (e->dead || e->host->gameObject().IsDestroying()) continue;
+    const auto& p = e->handle.promise();
+    switch (p.wait) {
+      case Routine::Wait::GameSeconds:
+        due.Game(p.until);
+        break;
+      case Routine::Wait::RealSeconds:
+        due.Wall(p.until);
+        break;
+      default:
+        due.Wall(clocks_.wall);
+        break;
+    }
+  }
+}
+
 void RoutineScheduler::ResumeFrame() {
   ++passes_;
   const size_t n = list_.size();
@@ -259,6 +277,17 @@ void RoutineScheduler::Compact() {
 void PostQueue::Push(std::function<void()> work) {
   std::lock_guard lock(mutex_);
   items_.push_back(std::move(work));
+  if (items_.size() == 1 && wake_) wake_();
+}
+
+bool PostQueue::Empty() const {
+  std::lock_guard lock(mutex_);
+  return items_.empty();
+}
+
+void PostQueue::SetWake(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
 }
 
 std::vector<std::function<void()>> PostQueue::Take() {
@@ -268,6 +297,10 @@ std::vector<std::function<void()>> PostQueue::Take() {
 
 void RealtimeTimers::Add(double seconds, std::function<void()> action) {
   items_.push_back({clocks_.wall + seconds, nextSeq_++, clocks_.frame, std::move(action)});
+}
+
+void RealtimeTimers::AddDue(Due& due) const {
+  for (const auto& it : items_) due.Wall(it.due);
 }
 
 void RealtimeTimers::Run() {
@@ -314,6 +347,31 @@ void RunAfterRealtime(double seconds, std::function<void()> action) {
     e->impl().timers.Add(seconds, std::move(action));
   else
     Log::Error("RunAfterRealtime: no engine; the action was dropped");
+}
+
+namespace {
+// The earlier request wins; a request is met by the first frame after it that reaches it.
+void WantFrame(double& due, uint64_t& madeIn, const detail::Clocks& c, double now, double seconds) {
+  const double at = now + std::max(0.0, seconds);
+  if (at < due) {
+    due = at;
+    madeIn = c.frame;
+  }
+}
+}  // namespace
+
+void RequestFrameIn(double seconds) {
+  if (auto* e = Engine::CurrentOrNull()) {
+    auto& m = e->impl();
+    WantFrame(m.frameWantedGame, m.frameWantedGameAt, m.clocks, m.clocks.game, seconds);
+  }
+}
+
+void RequestFrameInRealtime(double seconds) {
+  if (auto* e = Engine::CurrentOrNull()) {
+    auto& m = e->impl();
+    WantFrame(m.frameWantedWall, m.frameWantedWallAt, m.clocks, m.clocks.wall, seconds);
+  }
 }
 
 bool Guard(const char* where, const std::function<void()>& fn) {

@@ -410,6 +410,12 @@ void World::RunFirstFrames() {
   --walking_;
 }
 
+bool World::HasFirstFramesDue() const {
+  for (const Component* c : live_)
+    if (c && !c->started_ && c->active_ && !c->removing_ && !c->owner_->destroying_) return true;
+  return false;
+}
+
 void World::RunUpdates() {
   ++walking_;
   const size_t n = live_.size();

@@ -28,6 +28,9 @@ class ServiceClock {
   virtual size_t Pending(const void* /*owner*/) const { return 0; }
   /// Engine::Step: the engine's wall clock has reached `seconds`.
   virtual void AdvanceTo(double /*seconds*/) {}
+  /// Stepped clocks: the due time of the earliest task not yet run; +infinity when none (and
+  /// on the steady clock, whose stand-ins post from their own threads).
+  virtual double NextDue() const;
 
   /// The steady clock.
   static ServiceClock& Real();
@@ -46,6 +49,7 @@ class SteppedServiceClock final : public ServiceClock {
   /// Runs, on the calling thread, every task due by `seconds`; a task sees Now() at its own
   /// due time, so what it schedules is timed from there.
   void AdvanceTo(double seconds) override;
+  double NextDue() const override;
 
  private:
   struct Task {

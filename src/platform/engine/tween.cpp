@@ -244,6 +244,28 @@ void TweenService::Update(bool wall) {
   Compact();
 }
 
+void TweenService::AddDue(Due& due) const {
+  for (const auto& rp : list_) {
+    const Rec& r = *rp;
+    if (r.killed) continue;
+    double at;
+    if (r.kind == Kind::Delay && !r.onUpdate)
+      at = r.start + r.delay + (r.completed + 1) * r.duration;  // nothing moves until a step ends
+    else if (!r.started || Now(r.wall) < r.start + r.delay)
+      at = r.start + r.delay;
+    else if (r.wall)
+      at = clocks_.wall;
+    else {
+      due.gameMoves = true;
+      continue;
+    }
+    if (r.wall)
+      due.Wall(at);
+    else
+      due.Game(at);
+  }
+}
+
 void TweenService::Clear() {
   for (auto& r : list_) r->killed = true;
   byId_.clear();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "platform/app.h"
@@ -25,6 +26,7 @@ bool SdlBackend::OpenWindow(std::string& error) {
   if (options_.window.logPointerEvents) Input::SetEventLogging(true);
   SDL_AddEventWatch(&SdlBackend::WatchEvents, this);
   watching_ = true;
+  if (const Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) wakeEvent_ = type;
   return true;
 }
 
@@ -79,7 +81,21 @@ double SdlBackend::NextFrameSeconds() {
   return clock_.NextFrame(seconds(now));
 }
 
-void SdlBackend::Present() { window_.PresentAndPace(frameStart_); }
+void SdlBackend::Present() {
+  // The engine's clock may be behind the output after a long frame (it makes that up in the
+  // next frames); the due time is nearer by as much.
+  double due = std::numeric_limits<double>::infinity();
+  if (Engine* e = Engine::CurrentOrNull()) due = e->SecondsUntilDue() - clock_.behind() / kAudioSampleRate;
+  window_.PresentAndPace(frameStart_, due);
+}
+
+void SdlBackend::Wake() {
+  if (wakeEvent_ != 0) {
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+  }
+}
 
 int RunMainLoop(Engine& engine, SdlBackend& backend, const std::function<bool()>& beforeFrame) {
   const auto start = std::chrono::steady_clock::now();

@@ -2,7 +2,9 @@
 // The desktop backend on SDL2: the game window (input, present, pacing), the audio device,
 // minimise and restore as pause and resume, the steady clock for the service stand-ins, the
 // system calendar.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +45,8 @@ class SdlBackend final : public EngineBackend {
   void CloseAudio() override;
   void PumpInput() override;
   void Present() override;
+  /// Pushes a user event, which ends the window's idle wait.
+  void Wake() override;
   SDL_Renderer* renderer() override { return window_.renderer(); }
   void SetLifecycleListener(std::function<void(LifecycleEvent)> listener) override;
   std::filesystem::path DataDir() override { return options_.dataDir; }
@@ -68,6 +72,7 @@ class SdlBackend final : public EngineBackend {
   bool watching_ = false;
   bool minimised_ = false;
   Clock::time_point frameStart_{};
+  std::atomic<uint32_t> wakeEvent_{0};  // the registered user event; 0 before the window opens
   AudioFollowingClock clock_;
 };
 

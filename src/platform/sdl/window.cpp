@@ -304,14 +304,10 @@ class Window {
   std::map<SDL_FingerID, int> fingers_;
 };
 
-// Seconds to sleep after a frame that changed nothing. Logic polled from OnUpdate is not
-// visible to the engine's schedule, so the sleep is bounded; each wake costs a frame's update
-// and the comparison of its drawing, not a draw.
-static double IdleWait() {
-  constexpr double kBackstop = 0.1;
-  return kBackstop;
-}
-
+// A frame that changed nothing is followed by a sleep until an input event, posted work (a
+// user event) or the engine's next due time. Anything that ticks without showing it asks the
+// engine for frames, so this bound is only a safety net.
+constexpr double kIdleBackstop = 1.0;
 std::string NoDisplayReason() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   const bool virtualDriver = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
@@ -331,21 +327,21 @@ void GameWindow::Pump() { impl_->Pump(); }
 SDL_Renderer* GameWindow::renderer() { return impl_->renderer(); }
 bool GameWindow::WriteScreenshot(const std::string& path) { return impl_->WriteScreenshot(path); }
 
-void GameWindow::PresentAndPace(std::chrono::steady_clock::time_point frameStart) {
+void GameWindow::PresentAndPace(std::chrono::steady_clock::time_point frameStart, double dueSeconds) {
   using Clock = std::chrono::steady_clock;
-  double wait;
+  // Never above the display's rate (60 Hz when unknown) nor the target rate. With vsync the
+  // present has waited already and the due time is past.
+  const int refresh = impl_->refreshHz() > 0 ? impl_->refreshHz() : 60;
+  const int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
+  const double paced = 1.0 / std::min(refresh, target) - std::chrono::duration<double>(Clock::now() - frameStart).count();
   if (impl_->Present()) {
-    // While things move: the display's rate (60 Hz when unknown), never above the target
-    // rate. With vsync the present has waited already and the due time is past.
-    const int refresh = impl_->refreshHz() > 0 ? impl_->refreshHz() : 60;
-    const int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
-    wait = 1.0 / std::min(refresh, target) - std::chrono::duration<double>(Clock::now() - frameStart).count();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-  } else {
-    // Nothing changed: sleep until an input event or the next due time.
-    wait = IdleWait();
-    if (wait > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait * 1000)));
+    if (paced > 0) std::this_thread::sleep_for(std::chrono::duration<double>(paced));
+    return;
   }
+  // Nothing changed: sleep until an input event or the next due time, rounded up to whole
+  // milliseconds so the frame that wakes has reached it.
+  const double wait = std::max(paced, std::min(dueSeconds, kIdleBackstop));
+  if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait * 1000)));
 }
 
 }  // namespace platform::sdl

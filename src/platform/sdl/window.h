@@ -47,8 +47,8 @@ class GameWindow {
   /// Hands the window's input events to the engine (SDL_QUIT asks the application to quit).
   void Pump();
   /// Shows the engine's frame if it changed, then waits as the pacing rule says (the frame
-  /// began at `frameStart`).
-  void PresentAndPace(std::chrono::steady_clock::time_point frameStart);
+  /// began at `frameStart`; the engine has something due in `dueSeconds`).
+  void PresentAndPace(std::chrono::steady_clock::time_point frameStart, double dueSeconds);
   SDL_Renderer* renderer();
   /// The window's pixels as shown (bars included), as PNG; false with a log line on failure.
   bool WriteScreenshot(const std::string& path);

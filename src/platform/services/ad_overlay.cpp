@@ -57,6 +57,7 @@ GameObject& CanvasRoot(World& world, const std::string& name, int order) {
 class PlaceholderView : public Component {
  public:
   double remaining = 0;
+  double closeAt = 0;  // on the wall clock: counted from the frame it was shown in
   ObjectId countdown;
   std::function<void(bool)> onClosed;
   PlaceholderInfo info;
@@ -66,18 +67,23 @@ class PlaceholderView : public Component {
     return (info.kind == "rewarded video" ? "Reward in " : "Ad ends in ") + std::to_string(s) + " s";
   }
   void OnUpdate() override {
-    remaining -= Time::unscaledDeltaTime();
+    remaining = closeAt - Time::unscaledTimeAsDouble();
     if (remaining <= 0) {
       Finish(true);
       return;
     }
     if (auto* go = gameObject().world().Get(countdown))
       if (auto* text = go->GetComponent<Text>()) text->text = CountdownText();
+    // The screen holds still between the whole seconds shown: the next frame due is the next
+    // change of the text, or the end.
+    const double toNextSecond = remaining - std::floor(remaining);
+    RequestFrameInRealtime(toNextSecond > 0 ? toNextSecond : 1.0);
   }
   void Finish(bool watchedToEnd) {
     if (!onClosed) return;
     auto done = std::move(onClosed);
     onClosed = nullptr;
+    Log::Info("ads: the placeholder " + info.kind + " of the " + info.network + " closed" + (watchedToEnd ? " at its end" : " early"));
     gameObject().world().Destroy(gameObject());
     done(watchedToEnd);
     if (auto& listener = ClosedListener()) listener(info, watchedToEnd);
@@ -149,6 +155,7 @@ ObjectId ShowFullScreenPlaceholder(const std::string& network, const std::string
 
   auto& view = root.AddComponent<PlaceholderView>();
   view.remaining = seconds;
+  view.closeAt = Time::unscaledTimeAsDouble() + seconds;
   view.countdown = countdown.gameObject().id();
   view.onClosed = std::move(onClosed);
   view.info = info;

@@ -320,6 +320,8 @@ void AudioEngine::EndFrame() {
   mixer_->Collect([this](const VoiceEvent& e) { impl_->WriteEvent(e); });
   impl_->FlushVoiceLog();
   if (impl_->outputWanted()) {
+    // The mixer's recording ring is drained once a frame: while it fills, frames keep coming.
+    RequestFrameInRealtime(0);
     const int64_t lost = mixer_->DrainRecorded([this](const float* p, size_t f) { impl_->TakeOutput(p, f); });
     // Frames the ring could not hold are written as silence so the files keep their timing.
     if (lost > 0 && impl_->wav.isOpen()) {

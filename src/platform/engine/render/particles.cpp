@@ -81,7 +81,10 @@ void ParticleSystem::OnActivate() {
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::OnUpdate() { Simulate(Time::deltaTime()); }
+void ParticleSystem::OnUpdate() {
+  Simulate(Time::deltaTime());
+  if (playing_ || !particles_.empty()) RequestFrameIn(0);
+}
 
 void ParticleSystem::Draw(DrawList& list, SortKey key) {
   const Sprite& pic = sprite ? *sprite : DefaultDot();

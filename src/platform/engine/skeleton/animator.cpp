@@ -125,7 +125,10 @@ void Animator::OnCreate() {
 }
 
 void Animator::OnUpdate() {
-  if (current_) Advance(Time::deltaTime() * speed);
+  if (!current_) return;
+  Advance(Time::deltaTime() * speed);
+  // A pose may hold still for a while inside a state; the state's time runs on.
+  if (speed != 0 && (current_->loop || !current_->next.empty() || time_ < current_->length)) RequestFrameIn(0);
 }
 
 void Animator::Play(std::string_view state, int layer, float normalizedTime) {

@@ -244,6 +244,8 @@ void SkeletonAnimation::OnUpdate() {
   if (!state_) return;
   state_->Update(Time::deltaTime());
   UpdatePose();
+  // Keys may hold a pose still for a while; the track's time (and its events) runs on.
+  if (const TrackEntry* e = state_->GetCurrent(0); e && e->animation && !e->IsComplete() && state_->timeScale != 0) RequestFrameIn(0);
 }
 
 void SkeletonAnimation::UpdatePose() {
