@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <limits>
 #include <thread>
 
 #include "platform/app.h"
@@ -83,9 +82,10 @@ double SdlBackend::NextFrameSeconds() {
 
 void SdlBackend::Present() {
   // The engine's clock may be behind the output after a long frame (it makes that up in the
-  // next frames); the due time is nearer by as much.
-  double due = std::numeric_limits<double>::infinity();
-  if (Engine* e = Engine::CurrentOrNull()) due = e->SecondsUntilDue() - clock_.behind() / kAudioSampleRate;
+  // next frames); the due time is nearer by as much. An idle sleep stays inside the clock's
+  // longest frame, so the frame after it reaches the due time in one step.
+  double due = AudioFollowingClock::kMaxFrame - 0.005;
+  if (Engine* e = Engine::CurrentOrNull()) due = std::min(due, e->SecondsUntilDue() - clock_.behind() / kAudioSampleRate);
   window_.PresentAndPace(frameStart_, due);
 }
 

@@ -333,14 +333,16 @@ void GameWindow::PresentAndPace(std::chrono::steady_clock::time_point frameStart
   // present has waited already and the due time is past.
   const int refresh = impl_->refreshHz() > 0 ? impl_->refreshHz() : 60;
   const int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 144;
-  const double paced = 1.0 / std::min(refresh, target) - std::chrono::duration<double>(Clock::now() - frameStart).count();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - frameStart).count();
+  const double paced = 1.0 / std::min(refresh, target) - elapsed;
   if (impl_->Present()) {
     if (paced > 0) std::this_thread::sleep_for(std::chrono::duration<double>(paced));
     return;
   }
-  // Nothing changed: sleep until an input event or the next due time, rounded up to whole
-  // milliseconds so the frame that wakes has reached it.
-  const double wait = std::max(paced, std::min(dueSeconds, kIdleBackstop));
+  // Nothing changed: sleep until an input event or the next due time (counted from the
+  // frame's start, where the engine read its clock), rounded up to whole milliseconds so the
+  // frame that wakes has reached it.
+  const double wait = std::max(paced, std::min(dueSeconds, kIdleBackstop) - elapsed);
   if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait * 1000)));
 }
 
