@@ -50,9 +50,8 @@ std::shared_ptr<AudioClip> Tone(double seconds) {
 }
 
 Result Run(double drift, bool follow, double simSeconds) {
+  Engine engine;  // a fresh engine: its mixer's clock starts at 0
   AudioEngine& audio = AudioEngine::Instance();
-  audio.Reset(0);
-  Engine engine;
   AudioSystem system(AudioDriveMode::Device);
   engine.AddSystem(system);
   const auto loopClip = Tone(kPeriod);

@@ -48,9 +48,8 @@ struct Result {
 };
 
 Result Run(bool stamped, double simSeconds) {
+  Engine engine;  // a fresh engine: its mixer's clock starts at 0
   AudioEngine& audio = AudioEngine::Instance();
-  audio.Reset(0);
-  Engine engine;
   AudioSystem system(AudioDriveMode::Device);
   engine.AddSystem(system);
   FrameTimeStarter starter;

@@ -192,7 +192,6 @@ double SdlMixerDisk(std::vector<std::vector<float>>& tones) {  // SDL2_mixer mix
 // second; the first sample of each is heard when its device buffer is handed over.
 void Latency() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  AudioEngine::Instance().Reset(0);
   Engine engine;
   sdl::AudioDevice device;
   if (!device.Open()) {

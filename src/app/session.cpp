@@ -341,8 +341,10 @@ void Prepare(bool headless) {
 }
 
 SessionEnd::~SessionEnd() {
-  platform::AudioEngine::Instance().StopVoiceLog();
-  platform::AudioEngine::Instance().StopRecording();
+  if (auto* audio = platform::AudioEngine::InstanceIfAlive()) {
+    audio->StopVoiceLog();
+    audio->StopRecording();
+  }
   engine.Shutdown();
   platform::DetachPresentation(engine);
   platform::Application::SetPauseHandler(nullptr);
@@ -376,7 +378,6 @@ int RunHeadless(const SessionOptions& options) {
 
   platform::AttachPresentation(engine);
   platform::RenderSystem::SetEnabled(!options.screenshot.empty());
-  platform::AudioEngine::Instance().Reset(0);
   engine.backend().OpenAudio(platform::AudioEngine::Instance());
   // Declared after the Engine so it runs first, on every way out.
   SessionEnd end{engine};

@@ -144,14 +144,16 @@ void PrefetchAudioClips(std::string_view folder);
 class AudioMixer;
 class Mixer;
 struct AudioEngineImpl;
+class AudioEngine;
 
 /// An output group of a mixer asset: its volume multiplies every source routed to it and
 /// every group below it.
 class AudioMixerGroup {
  public:
   const std::string& name() const { return name_; }
-  /// The mixer's group index of this group on the running mixer.
-  int index() const { return index_; }
+  /// The mixer's group index of this group on the current engine's mixer (binding the asset
+  /// to that mixer first when it was bound to another engine's, or to none).
+  int index() const;
   AudioMixer& mixer() const { return *mixer_; }
   /// The parent group, or nullptr for a top group.
   AudioMixerGroup* parent() const { return parent_; }
@@ -174,7 +176,9 @@ class AudioMixer {
   ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
-  /// Parses and binds the groups to the running mixer; LoadError naming `path` and the element.
+  /// Parses and binds the groups to the current engine's mixer; LoadError naming `path` and the
+  /// element. An asset outlives engines (the resource cache keeps it): on first use under another
+  /// engine it binds to that engine's mixer, with its current parameter values.
   static std::shared_ptr<AudioMixer> FromJson(std::string_view json, const std::string& path);
 
   const std::string& name() const { return name_; }
@@ -190,8 +194,13 @@ class AudioMixer {
   AudioMixer() = default;
   friend class AudioEngine;
   friend struct AudioEngineImpl;
+  friend class AudioMixerGroup;
   void Bind(Mixer& mixer);
   void Unbind(Mixer& mixer);
+  /// Binds to the current engine's audio when not bound to it; false when there is none.
+  bool EnsureBound();
+  /// Its audio engine ended: bound to none.
+  void Forget();
   struct Exposed {
     std::string name;
     AudioMixerGroup* group;
@@ -201,6 +210,7 @@ class AudioMixer {
   std::vector<std::unique_ptr<AudioMixerGroup>> groups_;
   std::vector<Exposed> exposed_;
   std::vector<float> volumes_;  // authored group volumes, dB
+  AudioEngine* boundTo_ = nullptr;  // cleared by that audio engine as it ends
 };
 
 template <>

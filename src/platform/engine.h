@@ -49,7 +49,8 @@ class Engine {
   /// backend's present.
   void RunFrame();
   /// Ends what the engine holds, in one place and order: every object (OnDeactivate,
-  /// OnDestroyed, children first), the audio output, the services (SDKs, the service settings,
+  /// OnDestroyed, children first), the audio output and then its mixer service (AudioEngine:
+  /// voices, clock, voice log, recording), the services (SDKs, the service settings,
   /// the settings store; newest first). Safe to call more than once; the destructor calls it.
   void Shutdown();
   /// Runs one frame of `dt` seconds of wall time (see frame.h for the order). Deterministic:

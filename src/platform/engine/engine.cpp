@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/app.h"
+#include "platform/engine/audio/audio_engine.h"
 #include "platform/engine/engine_impl.h"
 #include "platform/engine/service_clock.h"
 #include "platform/engine/service_slot.h"
@@ -61,6 +62,7 @@ void ForEachSystem(Engine::Impl& impl, const char* hook, Fn&& fn) {
 }  // namespace
 
 Engine::Impl::Impl() = default;
+Engine::Impl::~Impl() = default;
 
 Engine::Engine(std::unique_ptr<EngineBackend> backend) : impl_(std::make_unique<Impl>()) {
   impl_->backend = backend ? std::move(backend) : detail::MakeBareBackend();
@@ -96,6 +98,11 @@ void Engine::Shutdown() {
   EmptyWorld(impl_->world);
   // The device stops calling the mixer before anything it plays goes.
   detail::Guarded([] { return std::string("closing the audio output"); }, [&] { impl_->backend->CloseAudio(); });
+  // Then the mixer service it pulled: voices, clock, voice log and recording end with this engine.
+  detail::Guarded([] { return std::string("ending the audio engine"); }, [&] {
+    impl_->audioEnded = true;
+    impl_->audio.reset();
+  });
   // Services newest first; their workers post to the main thread and hold scene objects, so
   // they go while this engine still exists. A service's end may fill another slot: rounds.
   for (int round = 0; round < 8; ++round) {
@@ -187,6 +194,15 @@ Engine& Engine::Current() {
 }
 
 Engine* Engine::CurrentOrNull() { return gCurrentEngine; }
+
+AudioEngine* detail::EngineAudio(Engine* engine, bool make) {
+  if (!engine) return nullptr;
+  Engine::Impl& impl = engine->impl();
+  // Made at first use: most engines of the tests never play a sound, and the mixer's rings are
+  // megabytes.
+  if (!impl.audio && make && !impl.audioEnded) impl.audio = std::make_unique<AudioEngine>();
+  return impl.audio.get();
+}
 
 World& Engine::world() { return impl_->world; }
 

@@ -204,8 +204,11 @@ class TweenService {
 
 namespace platform {
 
+class AudioEngine;
+
 struct Engine::Impl {
   Impl();
+  ~Impl();
   detail::Clocks clocks;
   World world;
   detail::RoutineScheduler routines{clocks};
@@ -214,6 +217,10 @@ struct Engine::Impl {
   std::shared_ptr<detail::PostQueue> posted = std::make_shared<detail::PostQueue>();
   std::vector<EngineSystem*> systems;
   std::unique_ptr<EngineBackend> backend;
+  /// The mixer service (made at first use); ends in Shutdown, after the audio output that
+  /// pulls its mixer, and is not made again.
+  std::unique_ptr<AudioEngine> audio;
+  bool audioEnded = false;
   /// The services' slots (service_slot.h), in the order they were filled.
   std::vector<std::pair<const void*, std::shared_ptr<void>>> slots;
   Engine* previous = nullptr;

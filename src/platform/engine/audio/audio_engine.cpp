@@ -1,9 +1,10 @@
-// The process's mixer service: clock mapping, offline rendering, voice log and recording.
+// An engine's mixer service: clock mapping, offline rendering, voice log and recording.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 namespace platform {
 
 namespace {
-bool gAlive = false;
+// Ids and generations of every audio engine of the process: never reused.
+std::atomic<uint64_t> gNextGeneration{1};
+uint64_t NextGeneration() { return gNextGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -240,28 +243,33 @@ void AudioEngineImpl::NoteFailure(const std::string& message) {
   if (writeFailure.empty()) writeFailure = message;
 }
 
-AudioEngine::AudioEngine() : mixer_(std::make_unique<Mixer>()), impl_(std::make_unique<AudioEngineImpl>()) {
+AudioEngine::AudioEngine()
+    : mixer_(std::make_unique<Mixer>()),
+      id_(NextGeneration()),
+      generation_(NextGeneration()),
+      impl_(std::make_unique<AudioEngineImpl>()) {
   impl_->owner = this;
-  gAlive = true;
 }
 
 AudioEngine::~AudioEngine() {
-  gAlive = false;
   StopVoiceLog();
   StopRecording();
+  // Cached mixer assets outlive engines; the next engine binds them to its own mixer.
+  for (auto* m : impl_->mixers) m->Forget();
 }
 
 AudioEngine& AudioEngine::Instance() {
-  static AudioEngine engine;
-  return engine;
+  if (auto* e = detail::EngineAudio(Engine::CurrentOrNull(), true)) return *e;
+  throw std::logic_error(Engine::CurrentOrNull() ? "the audio of the current Engine has ended"
+                                                 : "no current Engine on this thread (the audio belongs to one)");
 }
 
-AudioEngine* AudioEngine::InstanceIfAlive() { return gAlive ? &Instance() : nullptr; }
+AudioEngine* AudioEngine::InstanceIfAlive() { return detail::EngineAudio(Engine::CurrentOrNull(), false); }
 
 void AudioEngine::Reset(int64_t startFrame) {
   for (auto* m : impl_->mixers) m->Unbind(*mixer_);
   mixer_ = std::make_unique<Mixer>(startFrame);
-  ++generation_;
+  generation_ = NextGeneration();
   for (auto* m : impl_->mixers) m->Bind(*mixer_);
   mixer_->SetVoiceEvents(impl_->eventsWanted());
   mixer_->SetRecording(impl_->outputWanted());
@@ -426,10 +434,14 @@ uint64_t AudioEngine::RegisterTag(const VoiceLogTag& tag) {
 
 // ---- system ----
 
-AudioSystem::AudioSystem(AudioDriveMode mode) { AudioEngine::Instance().Attach(mode); }
+AudioSystem::AudioSystem(AudioDriveMode mode) {
+  AudioEngine& e = AudioEngine::Instance();
+  e.Attach(mode);
+  attachedTo_ = e.id();
+}
 
 AudioSystem::~AudioSystem() {
-  if (auto* e = AudioEngine::InstanceIfAlive()) e->Detach();
+  if (auto* e = AudioEngine::InstanceIfAlive(); e && e->id() == attachedTo_) e->Detach();
 }
 
 void AudioSystem::OnInput() { AudioEngine::Instance().BeginFrame(); }

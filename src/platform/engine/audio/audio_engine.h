@@ -1,6 +1,6 @@
 #pragma once
 // Engine internals of audio: the sample-accurate mixer, the mapping of game time to output
-// frames, the process's mixer service and the system that drives it. The game does not use
+// frames, the engine's mixer service and the system that drives it. The game does not use
 // these; src/platform/engine, the backends, tests and benchmarks do.
 #include <atomic>
 #include <cstdint>
@@ -129,7 +129,8 @@ enum class AudioDriveMode : uint8_t {
   Device,   ///< pulled by an output device on its own thread
 };
 
-/// The process's mixer service: the mixer, the clock mapping, the voice log and the recorder.
+/// One Engine's mixer service: the mixer, the clock mapping, the voice log and the recorder.
+/// Made with its Engine and ended in Engine::Shutdown, right after the audio output closes.
 /// Sources send their commands here; AudioSystem drives it every frame.
 class AudioEngine {
  public:
@@ -138,8 +139,11 @@ class AudioEngine {
   /// buffer and the callbacks' jitter for the restart to start on its sample.
   static constexpr int64_t kDeviceLookAhead = 2880;
 
+  /// The current Engine's (made at first use); std::logic_error when this thread has no engine
+  /// or its audio ended.
   static AudioEngine& Instance();
-  /// Nullptr once the process is tearing the instance down.
+  /// The current Engine's, or nullptr when there is none or its audio has ended (or was never
+  /// made: then nothing of it needs undoing).
   static AudioEngine* InstanceIfAlive();
   Mixer& mixer() { return *mixer_; }
   /// Replaces the mixer by a fresh one whose clock starts at `startFrame`; every source
@@ -187,22 +191,34 @@ class AudioEngine {
   void Detach();
   /// Bumped by Reset; sources holding a voice of an older mixer drop it.
   uint64_t generation() const { return generation_; }
+  /// Tells this audio engine from every other one of the process, ended ones too.
+  uint64_t id() const { return id_; }
 
   AudioEngineImpl& impl() { return *impl_; }
 
- private:
-  void RecordingFailed();
   AudioEngine();
   ~AudioEngine();
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+ private:
+  void RecordingFailed();
   std::unique_ptr<Mixer> mixer_;
   AudioClockMap map_;
   AudioDriveMode mode_ = AudioDriveMode::Offline;
   bool attached_ = false;
   uint64_t mappedFrame_ = ~0ull;
-  uint64_t generation_ = 1;
+  const uint64_t id_;
+  uint64_t generation_;  // unique across engines, so no voice of an ended engine passes
   int64_t offlineBase_ = 0;  // mixer frame of wall time 0 when rendering offline
   std::unique_ptr<AudioEngineImpl> impl_;
 };
+
+namespace detail {
+/// The audio engine `engine` owns, made first when `make`; nullptr for no engine, once
+/// Engine::Shutdown ended it, or not yet made.
+AudioEngine* EngineAudio(Engine* engine, bool make);
+}  // namespace detail
 
 /// The engine system that drives AudioEngine each frame: the clock mapping at input time,
 /// offline rendering (Offline mode) and the logs at the end of the frame.
@@ -212,6 +228,9 @@ class AudioSystem : public EngineSystem {
   ~AudioSystem() override;
   void OnInput() override;
   void OnFrameEnd() override;
+
+ private:
+  uint64_t attachedTo_;  // id of the audio engine it attached
 };
 
 }  // namespace platform

@@ -213,8 +213,8 @@ void AudioSource::OnDeactivate() { Stop(); }
 
 void AudioSource::OnDestroyed() {
   Stop();
-  auto& e = AudioEngine::Instance();
-  if (voice_ >= 0 && voiceGeneration_ == e.generation()) e.mixer().FreeVoice(voice_);
+  auto* e = AudioEngine::InstanceIfAlive();
+  if (e && voice_ >= 0 && voiceGeneration_ == e->generation()) e->mixer().FreeVoice(voice_);
   voice_ = -1;
 }
 

@@ -78,12 +78,32 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(std::string_view json, const st
     }
   }
   m->volumes_ = std::move(volumes);
-  AudioEngine::Instance().impl().BindMixer(*m);
+  m->EnsureBound();  // a load on a thread without an engine binds at first use
   return m;
 }
 
 AudioMixer::~AudioMixer() {
-  if (auto* engine = AudioEngine::InstanceIfAlive()) engine->impl().UnbindMixer(*this);
+  if (boundTo_) boundTo_->impl().UnbindMixer(*this);
+}
+
+bool AudioMixer::EnsureBound() {
+  AudioEngine* engine = detail::EngineAudio(Engine::CurrentOrNull(), true);
+  if (!engine) return false;
+  if (engine == boundTo_) return true;
+  if (boundTo_) boundTo_->impl().UnbindMixer(*this);
+  boundTo_ = engine;
+  engine->impl().BindMixer(*this);
+  return true;
+}
+
+void AudioMixer::Forget() {
+  boundTo_ = nullptr;
+  for (auto& g : groups_) g->index_ = 0;
+}
+
+int AudioMixerGroup::index() const {
+  mixer_->EnsureBound();
+  return index_;
 }
 
 void AudioMixer::Bind(Mixer& mixer) {
@@ -109,7 +129,8 @@ bool AudioMixer::SetFloat(std::string_view parameter, float decibels) {
   for (auto& e : exposed_)
     if (e.name == parameter) {
       e.value = decibels;
-      if (e.group->index_ > 0) AudioEngine::Instance().mixer().SetGroupVolume(e.group->index_, ClampDb(decibels));
+      if (EnsureBound() && e.group->index_ > 0)
+        boundTo_->mixer().SetGroupVolume(e.group->index_, ClampDb(decibels));
       return true;
     }
   return false;
