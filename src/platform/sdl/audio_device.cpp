@@ -43,6 +43,7 @@ bool AudioDevice::OpenWith(const char* driverName) {
   want.callback = &AudioDevice::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
+  if (!EnsureAttached()) return false;  // no engine: nothing to play
   mixer_ = &AudioEngine::Instance().mixer();
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) return false;

@@ -434,18 +434,28 @@ uint64_t AudioEngine::RegisterTag(const VoiceLogTag& tag) {
 
 // ---- system ----
 
-AudioSystem::AudioSystem(AudioDriveMode mode) {
-  AudioEngine& e = AudioEngine::Instance();
-  e.Attach(mode);
-  attachedTo_ = e.id();
-}
+AudioSystem::AudioSystem(AudioDriveMode mode) : mode_(mode) { EnsureAttached(); }
 
 AudioSystem::~AudioSystem() {
   if (auto* e = AudioEngine::InstanceIfAlive(); e && e->id() == attachedTo_) e->Detach();
 }
 
-void AudioSystem::OnInput() { AudioEngine::Instance().BeginFrame(); }
+bool AudioSystem::EnsureAttached() {
+  AudioEngine* e = detail::EngineAudio(Engine::CurrentOrNull(), true);
+  if (!e) return false;
+  if (e->id() != attachedTo_) {
+    e->Attach(mode_);
+    attachedTo_ = e->id();
+  }
+  return true;
+}
 
-void AudioSystem::OnFrameEnd() { AudioEngine::Instance().EndFrame(); }
+void AudioSystem::OnInput() {
+  if (EnsureAttached()) AudioEngine::Instance().BeginFrame();
+}
+
+void AudioSystem::OnFrameEnd() {
+  if (EnsureAttached()) AudioEngine::Instance().EndFrame();
+}
 
 }  // namespace platform

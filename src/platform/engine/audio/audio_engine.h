@@ -221,7 +221,9 @@ AudioEngine* EngineAudio(Engine* engine, bool make);
 }  // namespace detail
 
 /// The engine system that drives AudioEngine each frame: the clock mapping at input time,
-/// offline rendering (Offline mode) and the logs at the end of the frame.
+/// offline rendering (Offline mode) and the logs at the end of the frame. It attaches to the
+/// current engine's audio when made under one (a backend makes its system before its engine:
+/// then at the first frame, or when the backend opens the output).
 class AudioSystem : public EngineSystem {
  public:
   explicit AudioSystem(AudioDriveMode mode);
@@ -229,8 +231,14 @@ class AudioSystem : public EngineSystem {
   void OnInput() override;
   void OnFrameEnd() override;
 
+ protected:
+  /// Attaches to the current engine's audio unless attached to it already; false when there
+  /// is none.
+  bool EnsureAttached();
+
  private:
-  uint64_t attachedTo_;  // id of the audio engine it attached
+  AudioDriveMode mode_;
+  uint64_t attachedTo_ = 0;  // id of the audio engine it attached, 0 for none
 };
 
 }  // namespace platform
