@@ -17,16 +17,16 @@ import argparse
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 REF_W, REF_H = 1080, 2520
+sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
+from png import write_png  # noqa: E402
 
 SERVICES = """# instant fills, long full-screen placeholders, no expanded banner over the palette
 applovin.init_latency = 0
@@ -43,21 +43,6 @@ admob.collapsible.fill = 0
 applovin.app_open.fill = 0
 admob.app_open.fill = 0
 """
-
-
-def write_png(path, width, height, rgb):
-    raw = bytearray()
-    stride = width * 3
-    for y in range(height):
-        raw.append(0)
-        raw += rgb[y * stride:(y + 1) * stride]
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
 def read_ppm(path):
@@ -174,7 +159,7 @@ class Session:
                         ppm], env=self.env, check=True)
         w, h, rgb = read_ppm(ppm)
         out = os.path.join(self.args.out, "%s_%dx%d_%s.png" % (state, self.w, self.h, self.args.tag))
-        write_png(out, w, h, rgb)
+        write_png(out, w, h, rgb, channels=3)
         print("shot", out)
 
     def close(self):

@@ -4,20 +4,20 @@ import struct
 import zlib
 
 
-def write_png(path, width, height, rgba):
-    """rgba: bytearray of width*height*4, top row first."""
+def write_png(path, width, height, pixels, channels=4):
+    """pixels: width*height*channels bytes (4 RGBA, 3 RGB), top row first."""
     raw = bytearray()
-    stride = width * 4
+    stride = width * channels
     for y in range(height):
         raw.append(0)
-        raw += rgba[y * stride:(y + 1) * stride]
+        raw += pixels[y * stride:(y + 1) * stride]
 
     def chunk(kind, data):
         c = struct.pack(">I", len(data)) + kind + data
         return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6 if channels == 4 else 2, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
