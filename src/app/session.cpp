@@ -323,6 +323,11 @@ void ScriptRun::AfterFrame(double wall) {
 int ScriptRun::missed() const { return impl_->driver.missed(); }
 size_t ScriptRun::actionCount() const { return impl_->actions.size(); }
 
+void CheckSecondsAfter(double seconds) {
+  if (!(seconds >= 0 && seconds <= kLongestSession))
+    throw ScriptError("--seconds must be a number of seconds from 0 to " + std::to_string(int(kLongestSession)) + " (a week)");
+}
+
 std::vector<ScriptAction> ReadScript(const std::string& file) {
   if (file.empty()) return {};
   auto actions = LoadScript(file);
@@ -355,8 +360,7 @@ int RunHeadless(const SessionOptions& options) {
   FrameProfile profile;
   try {
     profile = FrameProfile::Parse(options.frameTimes);
-    if (!(options.seconds >= 0 && options.seconds <= kLongestSession))
-      throw ScriptError("--seconds must be a number of seconds from 0 to " + std::to_string(int(kLongestSession)) + " (a week)");
+    CheckSecondsAfter(options.seconds);
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "loopcrew: %s\n", e.what());
     return kExitUsage;

@@ -49,6 +49,8 @@ class ScriptRun {
   std::unique_ptr<Impl> impl_;
 };
 
+/// Throws ScriptError unless `seconds` (--seconds) is from 0 to kLongestSession.
+void CheckSecondsAfter(double seconds);
 /// Reads and checks a script against the catalogue and the stage (empty file name: none).
 /// Throws ScriptError naming the line.
 std::vector<ScriptAction> ReadScript(const std::string& file);

@@ -117,8 +117,7 @@ int RunWindow(const SessionOptions& options) {
   platform::Engine engine(std::move(owned));
   if (!options.script.empty()) {
     try {
-      if (!(options.seconds >= 0 && options.seconds <= kLongestSession))
-        throw ScriptError("--seconds must be a number of seconds from 0 to " + std::to_string(int(kLongestSession)) + " (a week)");
+      CheckSecondsAfter(options.seconds);
       run = std::make_unique<ScriptRun>(ReadScript(options.script), options.seconds);
     } catch (const ScriptError& e) {
       std::fprintf(stderr, "loopcrew: %s\n", e.what());
