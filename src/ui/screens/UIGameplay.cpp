@@ -382,8 +382,6 @@ void UIGameplay::HideMenuOption() {
   screens::SetActive(txtHint_, true);
 }
 
-// Any press outside the open menu closes it: on the sand, an empty slot, the palette or
-// another character (whose own tap then opens its menu).
 void UIGameplay::OnUpdate() {
   // With Sound off the crew dances in silence: the stage says so.
   const bool soundOn = PrefsMgr::IsSoundOn();
@@ -393,6 +391,8 @@ void UIGameplay::OnUpdate() {
     if (recorder_.failed() || recorder_.seconds() >= recordLimitSeconds) StopRecording();
     else ShowRecordState();
   }
+  // Any press outside the open menu closes it: on the sand, an empty slot, the palette or
+  // another character (whose own tap then opens its menu).
   auto* menu = screens::Object(goMenuOption);
   if (!menu || !menu->activeSelf()) return;
   const platform::Rect box = platform::GetScreenRect(menu->transform()).Bounds();
