@@ -5,12 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "audio_test_util.h"
 #include "platform/engine/audio/audio_engine.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
+#include "support/test_dir.h"
 
 using namespace platform;
 
@@ -39,8 +38,7 @@ float Peak(Engine& engine, double seconds) {
 
 TEST(EngineAudio, EachEngineStartsAFreshOneAndTheCachedMixerFollowsIt) {
   Resources::SetRoot(LC_ASSET_ROOT);
-  const auto dir = std::filesystem::temp_directory_path() / ("lc_engine_audio_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = lc_test::FreshTestDir("lc_engine_audio");
   std::shared_ptr<AudioMixer> cached;
   uint64_t firstId = 0;
   int firstEvents = 0;
