@@ -23,7 +23,8 @@ class MixRecorder {
 
   /// Where mixes go: $XDG_MUSIC_DIR, else ~/Music, in a "LoopCrew" folder.
   static std::filesystem::path DefaultFolder();
-  /// Longest recording: it stops by itself at ten minutes.
+  /// Longest recording, ten minutes: the stage stops the recorder there (the recorder itself
+  /// takes whatever it is fed).
   static constexpr double kMaxSeconds = 600;
 
   MixRecorder();
