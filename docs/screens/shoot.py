@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Screenshots of what a player meets, taken from the real game window under Xvfb.
 
-    docs/screens/shoot.py [--game build/loopcrew] [--assets assets] [--out docs/screens] [--tag after]
+    docs/screens/shoot.py [--game $BUILD/loopcrew] [--assets assets] [--out docs/screens] [--tag after]
                           [--sizes 417x972,300x700,1200x1000] [--display 171]
 
 For each window size it starts a private X server, opens the game with a fresh data folder,
@@ -205,7 +205,7 @@ def play(s, lay):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--game", default=os.path.join(ROOT, "build", "loopcrew"))
+    p.add_argument("--game", default=os.path.join(ROOT, os.environ.get("BUILD", "build"), "loopcrew"))
     p.add_argument("--assets", default="")
     p.add_argument("--out", default=HERE)
     p.add_argument("--tag", default="after")
