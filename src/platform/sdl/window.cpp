@@ -35,8 +35,6 @@ Viewport Fit(int dw, int dh) {
   return v;
 }
 
-}  // namespace
-
 // The OpenGL renderer's name when the renderer is OpenGL drawn on the CPU, else empty.
 std::string CpuOpenGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -51,6 +49,8 @@ std::string CpuOpenGl(SDL_Renderer* renderer) {
     if (gl.find(cpu) != std::string::npos) return gl;
   return {};
 }
+
+}  // namespace
 
 class Window {
  public:
@@ -286,7 +286,6 @@ class Window {
     return true;
   }
 
-  bool vsync() const { return vsync_; }
   SDL_Renderer* renderer() const { return renderer_; }
   /// The display's refresh rate (0 when SDL does not know it, as under Xvfb).
   int refreshHz() const { return refreshHz_; }
