@@ -5,7 +5,7 @@
 //   time       NextFrameSeconds, CalendarNow, serviceClock
 //   SDKs       sdks (makers of the SDK implementations; an empty maker gives the stand-in)
 //   audio      OpenAudio, CloseAudio
-//   frames     PumpInput, Present, Wake, renderer
+//   frames     PumpInput, Present, Wake
 //   lifecycle  SetLifecycleListener (pause and resume)
 //   storage    DataDir, AssetRoot, FontPath
 #include <chrono>
@@ -13,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-struct SDL_Renderer;
 
 namespace platform {
 
@@ -90,8 +88,6 @@ class EngineBackend {
   /// Any thread: work was posted to the main thread; a loop sleeping until its next due time
   /// wakes now.
   virtual void Wake() {}
-  /// The renderer frames are drawn with; nullptr when the backend has none.
-  virtual SDL_Renderer* renderer() { return nullptr; }
 
   // ---- lifecycle ----
   /// The engine's listener for pause and resume; called on the main thread.

@@ -47,7 +47,6 @@ class SdlBackend final : public EngineBackend {
   void Present() override;
   /// Pushes a user event, which ends the window's idle wait.
   void Wake() override;
-  SDL_Renderer* renderer() override { return window_.renderer(); }
   void SetLifecycleListener(std::function<void(LifecycleEvent)> listener) override;
   std::filesystem::path DataDir() override { return options_.dataDir; }
   std::filesystem::path AssetRoot() override { return assetRoot_; }

@@ -286,7 +286,6 @@ class Window {
     return true;
   }
 
-  SDL_Renderer* renderer() const { return renderer_; }
   /// The display's refresh rate (0 when SDL does not know it, as under Xvfb).
   int refreshHz() const { return refreshHz_; }
 
@@ -323,7 +322,6 @@ GameWindow::GameWindow() : impl_(std::make_unique<Window>()) {}
 GameWindow::~GameWindow() = default;
 bool GameWindow::Open(const WindowOptions& options, std::string& error) { return impl_->Open(options, error); }
 void GameWindow::Pump() { impl_->Pump(); }
-SDL_Renderer* GameWindow::renderer() { return impl_->renderer(); }
 bool GameWindow::WriteScreenshot(const std::string& path) { return impl_->WriteScreenshot(path); }
 
 void GameWindow::PresentAndPace(std::chrono::steady_clock::time_point frameStart, double dueSeconds) {

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-struct SDL_Renderer;
 union SDL_Event;
 
 namespace platform::sdl {
@@ -49,7 +48,6 @@ class GameWindow {
   /// Shows the engine's frame if it changed, then waits as the pacing rule says (the frame
   /// began at `frameStart`; the engine has something due in `dueSeconds`).
   void PresentAndPace(std::chrono::steady_clock::time_point frameStart, double dueSeconds);
-  SDL_Renderer* renderer();
   /// The window's pixels as shown (bars included), as PNG; false with a log line on failure.
   bool WriteScreenshot(const std::string& path);
 
